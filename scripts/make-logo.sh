@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Draws the 329x110 logo of the sales screen (assets/logo.jpg) with ImageMagick.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+convert -size 329x110 xc:white \
+    -fill '#1b5e20' -draw 'roundrectangle 4,4 324,105 14,14' \
+    -fill white -draw 'roundrectangle 9,9 319,100 10,10' \
+    -font DejaVu-Sans-Bold -pointsize 50 -fill '#c62828' -gravity center \
+    -annotate +0-8 'TALVIREK' \
+    -font DejaVu-Sans -pointsize 13 -fill '#1b5e20' -annotate +0+32 'BAKKAL SATIŞ EKRANI' \
+    -quality 92 -strip assets/logo.jpg

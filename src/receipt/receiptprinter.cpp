@@ -1,0 +1,51 @@
+#include "receiptprinter.h"
+
+#include <QFontMetricsF>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QTextOption>
+
+bool SystemPrinter::print(const QString& text)
+{
+    const QPrinterInfo target = QPrinterInfo::defaultPrinter();
+    if (target.isNull())
+        return false;
+    QPrinter printer(target, QPrinter::HighResolution);
+    if (!printer.isValid() || printer.outputFormat() != QPrinter::NativeFormat
+        || !printer.outputFileName().isEmpty())
+        return false; // a receipt goes to a printer or nowhere, never into a file
+    printer.setDocName(QStringLiteral("TALVIREK fiş"));
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return false;
+    drawReceipt(painter, printer, text);
+    return painter.end();
+}
+
+int drawReceipt(QPainter& painter, QPagedPaintDevice& device, const QString& text)
+{
+    const QFontMetricsF metrics(painter.font(), &device);
+    const qreal lineHeight = metrics.lineSpacing();
+    const qreal pageHeight = device.height();
+    const qreal pageWidth = device.width();
+    QTextOption option(Qt::AlignLeft | Qt::AlignTop);
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTabStopDistance(8 * metrics.averageCharWidth());
+
+    int pages = 1;
+    qreal y = 0;
+    const auto lines = QStringView(text).split(u"\r\n");
+    for (const QStringView line : lines) {
+        if (y > 0 && y + lineHeight > pageHeight) {
+            device.newPage();
+            ++pages;
+            y = 0;
+        }
+        if (!line.isEmpty())
+            painter.drawText(QRectF(0, y, pageWidth, lineHeight), line.toString(), option);
+        y += lineHeight;
+    }
+    return pages;
+}

@@ -1,0 +1,36 @@
+#include "receipttext.h"
+
+#include "sale/amounttext.h"
+#include "sale/clock.h"
+#include "sale/salegrid.h"
+
+namespace {
+constexpr QStringView crlf = u"\r\n";
+constexpr QChar tab = u'\t';
+constexpr QStringView quantity = u"1.000 ADET ";
+} // namespace
+
+QString fisMetni(const SaleGrid& grid, const Clock& clock, const QString& hostName)
+{
+    const int lines = grid.rows() - 2; // the last row is the empty insertion row
+    QString text;
+    text.reserve(160 + qsizetype(std::max(lines, 0)) * 48);
+
+    text += crlf + tab + tab + u"  TALVIREK    ";
+    text += crlf + u" Tarih " + tarihmetin(clock);
+    text += crlf + u" Saat " + saatmetin(clock);
+    text += crlf + u" Kasiyer  : " + hostName + u' ';
+    text += crlf + u" Müşteri :" + u"PEŞİN MÜŞTERİ";
+    text += crlf;
+    text += crlf;
+    for (int i = 1; i <= lines; ++i) {
+        text += grid.cell(i, SaleGrid::nameColumn);
+        text += crlf;
+        // An amount that cannot be read is left out; the receipt goes on.
+        if (const auto value = tutarsayi(grid.cell(i, SaleGrid::amountColumn)))
+            text += quantity + tutarmetin(*value, amount::receiptPattern);
+        text += crlf;
+    }
+    text += crlf + tab + u"TOPLAM TUTAR  :" + tab + grid.total();
+    return text;
+}

@@ -1,0 +1,60 @@
+#pragma once
+// Keeps the sales screen's layout in proportion to its window: every control
+// registered with its design rectangle in twips is placed at that rectangle
+// scaled to the window's inner size, and its design font is scaled with it.
+// Edges are scaled, not sizes, so neighbouring controls stay flush.
+
+#include "layouttable.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+
+class QWidget;
+
+class ActiveResize final : public QObject {
+    Q_OBJECT
+public:
+    explicit ActiveResize(QWidget* form, QSize designClientTwips = layout::designClient);
+
+    // Registers a control; a frame must be registered before what it holds.
+    void add(QWidget* control, QRect twips, QWidget* frame = nullptr,
+             std::optional<DesignFont> font = std::nullopt);
+
+    double scaleX() const { return m_scaleX; }
+    double scaleY() const { return m_scaleY; }
+    // Fonts follow the smaller of the two scales so text still fits its control.
+    double fontScale() const { return std::min(m_scaleX, m_scaleY); }
+
+    // A horizontal length in twips at the present scale, in device-independent pixels.
+    int pixelsX(int twips) const;
+    // Pixel size of a design font at the present scale.
+    int fontPixels(double points) const;
+    // Design rectangle of a registered control, relative to its frame.
+    QRect designRect(const QWidget* control) const;
+
+    void relayout();
+
+signals:
+    void relaidOut();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Entry {
+        QPointer<QWidget> control;
+        QRect absolute; // twips, relative to the window
+        QPoint frameOrigin; // twips of the frame's origin, relative to the window
+        QRect design;
+        std::optional<DesignFont> font;
+    };
+
+    QWidget* m_form;
+    QSize m_design;
+    double m_scaleX = 1;
+    double m_scaleY = 1;
+    QList<Entry> m_entries;
+    QHash<const QWidget*, qsizetype> m_index;
+};

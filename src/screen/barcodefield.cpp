@@ -1,0 +1,71 @@
+#include "barcodefield.h"
+
+#include "sale/barcode.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QValidator>
+
+namespace {
+// Last line of defence for paths that bypass the key filter (input methods,
+// drops): an edit that would bring in another character is refused whole.
+class BarcodeValidator final : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override
+    {
+        return barcode::isClean(input) ? Acceptable : Invalid;
+    }
+};
+} // namespace
+
+BarcodeField::BarcodeField(QWidget* parent)
+    : QLineEdit(parent)
+{
+    setValidator(new BarcodeValidator(this));
+    setContextMenuPolicy(Qt::NoContextMenu);
+    setAcceptDrops(false);
+}
+
+void BarcodeField::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        emit enterPressed();
+        return;
+    }
+    if (event->matches(QKeySequence::Paste)) {
+        event->accept();
+        pasteFiltered(QGuiApplication::clipboard()->text(QClipboard::Clipboard));
+        return;
+    }
+    const QString text = event->text();
+    if (!text.isEmpty()) {
+        for (char32_t code : text.toUcs4()) {
+            if (!barcode::passesKeyFilter(code)) {
+                event->accept();
+                return;
+            }
+        }
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void BarcodeField::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::MiddleButton) {
+        event->accept();
+        if (QGuiApplication::clipboard()->supportsSelection())
+            pasteFiltered(QGuiApplication::clipboard()->text(QClipboard::Selection));
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(event);
+}
+
+void BarcodeField::pasteFiltered(const QString& text)
+{
+    const QString clean = barcode::filtered(text);
+    if (!clean.isEmpty())
+        insert(clean);
+}

@@ -1,0 +1,24 @@
+#pragma once
+// The barcode field: takes the digits and commas a keyboard-type scanner or
+// the cashier types, and hands the code over on Enter (main or keypad).
+// Pasted text is filtered the same way, so the field never holds a character
+// that typing could not have put there.
+
+#include <QLineEdit>
+
+class BarcodeField final : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit BarcodeField(QWidget* parent = nullptr);
+
+signals:
+    // Enter was pressed; the key itself never reaches the text.
+    void enterPressed();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void pasteFiltered(const QString& text);
+};

@@ -1,0 +1,79 @@
+#pragma once
+// The sales screen: the counter's one window. It builds its controls from the
+// layout table, keeps them in proportion with its scaler, and routes every
+// event of the window and its controls. The sale itself lives in the grid model.
+
+#include "sale/salegrid.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <array>
+#include <memory>
+
+class ActiveResize;
+class BarcodeField;
+class Clock;
+class FittingLabel;
+class PictureKey;
+class QFrame;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class ReceiptPrinter;
+class SaleGridView;
+
+struct SatisOptions {
+    // Folder that holds the picture folder; the program's own folder when empty.
+    QString programFolder;
+    // Source of the receipt's date and time; the system clock when null.
+    const Clock* clock = nullptr;
+    // Where receipts go; the desktop's default printer when null.
+    ReceiptPrinter* printer = nullptr;
+};
+
+class Satis final : public QWidget {
+    Q_OBJECT
+public:
+    explicit Satis(SatisOptions options = {}, QWidget* parent = nullptr);
+    ~Satis() override;
+
+    SaleGrid& grid() { return m_grid; }
+
+    // Adds the scanned code in the barcode field as a line.
+    void barkodekle();
+    // Clears the sale: total, barcode field, grid; focus back to the barcode field.
+    void satistemizle();
+    // Prints the receipt of the sale, or says that there is nothing to print.
+    void fisyazdir();
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildControls();
+    void routeEvents();
+    void yukle();
+    void loadPictures();
+    void focusBarcode();
+    void clearAsked();
+
+    SatisOptions m_options;
+    SaleGrid m_grid;
+    std::unique_ptr<ReceiptPrinter> m_ownPrinter;
+
+    ActiveResize* ActiveResize1 = nullptr;
+    QFrame* Frame1 = nullptr;
+    std::array<QLabel*, 2> Label4{};
+    FittingLabel* toplam = nullptr;
+    BarcodeField* barkod = nullptr;
+    QPlainTextEdit* Text33 = nullptr;
+    SaleGridView* satisekrani1 = nullptr;
+    QFrame* hizliurunlerim = nullptr;
+    std::array<PictureKey*, 18> hizlitus{};
+    PictureKey* Image3 = nullptr;
+    QPushButton* nakit = nullptr;
+    QPushButton* satisiptal = nullptr;
+    QPushButton* kaapt = nullptr;
+};

@@ -1,0 +1,40 @@
+#pragma once
+// Small controls of the sales screen.
+
+#include <QFrame>
+#include <QImage>
+#include <QLabel>
+
+// A centred label that shrinks its font when the text would not fit, so a
+// long total is never cut off.
+class FittingLabel final : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// A picture stretched to its control inside a thin fixed border, answering a
+// click or a touch. It never takes the keyboard focus.
+class PictureKey final : public QFrame {
+    Q_OBJECT
+public:
+    explicit PictureKey(QWidget* parent = nullptr);
+
+    void setImage(const QImage& image);
+    const QImage& image() const { return m_image; }
+
+signals:
+    void clicked();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QImage m_image;
+    bool m_pressed = false;
+};
