@@ -1,0 +1,63 @@
+#pragma once
+// Shared fixtures of the widget tests.
+
+#include "receipt/receiptprinter.h"
+#include "screen/satis.h"
+
+#include <QApplication>
+#include <QStringList>
+#include <QTest>
+
+// Keeps every document instead of printing it.
+class RecordingPrinter final : public ReceiptPrinter {
+public:
+    bool print(const QString& text) override
+    {
+        documents.append(text);
+        return accept;
+    }
+    QStringList documents;
+    bool accept = true;
+};
+
+// Sends one character as a key press and release to the window's focus control,
+// with the key code a keyboard would give it and the character as its text.
+inline void typeChar(QWidget* window, QChar c)
+{
+    Qt::Key key = Qt::Key_unknown;
+    const ushort u = c.toUpper().unicode();
+    if (u >= 0x20 && u <= 0x7e)
+        key = Qt::Key(u);
+    QWidget* target = window->focusWidget() ? window->focusWidget() : window;
+    QTest::sendKeyEvent(QTest::Press, target, key, QString(c), Qt::NoModifier);
+    QTest::sendKeyEvent(QTest::Release, target, key, QString(c), Qt::NoModifier);
+}
+
+inline void typeText(QWidget* window, const QString& text)
+{
+    for (QChar c : text)
+        typeChar(window, c);
+}
+
+// The control that has, or on activation gets, the keyboard focus of the window.
+inline QString focusName(QWidget* window)
+{
+    QWidget* w = window->focusWidget();
+    return w ? w->objectName() : QString();
+}
+
+// A shown, active sales screen with its pictures from the given folder.
+struct ShownScreen {
+    explicit ShownScreen(const QString& programFolder = QStringLiteral(TALVIREK_SOURCE_DIR))
+        : satis(SatisOptions{programFolder, nullptr, &printer})
+    {
+        satis.resize(1366, 740);
+        satis.show();
+        satis.activateWindow();
+        (void)QTest::qWaitForWindowActive(&satis);
+    }
+    template <typename T> T* find(const QString& name) { return satis.findChild<T*>(name); }
+
+    RecordingPrinter printer;
+    Satis satis;
+};
