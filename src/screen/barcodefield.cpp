@@ -40,8 +40,11 @@ void BarcodeField::keyPressEvent(QKeyEvent* event)
         pasteFiltered(QGuiApplication::clipboard()->text(QClipboard::Clipboard));
         return;
     }
+    // Shortcuts (Ctrl+A, Ctrl+Z) are editing keys whatever text the platform
+    // reports with them; the validator still refuses any letter they could insert.
+    const bool shortcut = event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
     const QString text = event->text();
-    if (!text.isEmpty()) {
+    if (!text.isEmpty() && !shortcut) {
         for (char32_t code : text.toUcs4()) {
             if (!barcode::passesKeyFilter(code)) {
                 event->accept();

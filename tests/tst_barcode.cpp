@@ -1,0 +1,171 @@
+#include "testsupport.h"
+
+#include "screen/messagebox.h"
+
+#include <QClipboard>
+#include <QLineEdit>
+
+using namespace Qt::StringLiterals;
+
+class TestBarcode : public QObject {
+    Q_OBJECT
+private slots:
+    void letsOnlyDigitsAndCommasIn_data();
+    void letsOnlyDigitsAndCommasIn();
+    void editingKeysStillWork();
+    void enterAddsABarcodeLine_data();
+    void enterAddsABarcodeLine();
+    void enterAwayFromTheCodeColumnOnlyEmpties();
+    void pasteKeepsOnlyWhatTypingCould();
+    void burstOfScansLosesNothing();
+    void tenScans();
+};
+
+void TestBarcode::letsOnlyDigitsAndCommasIn_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("a scanned code") << u"8690504123456"_s << u"8690504123456"_s;
+    QTest::newRow("digits and commas") << u"12,50,"_s << u"12,50,"_s;
+    QTest::newRow("letters") << u"abcXYZ"_s << QString();
+    QTest::newRow("blank, dot, minus, plus") << u"1 2.3-4+5"_s << u"12345"_s;
+    QTest::newRow("Turkish letters") << u"ş1ğ2ı3İ4ö5ü6çŞĞÖÜÇ"_s << u"123456"_s;
+    QTest::newRow("signs") << u"!\"#$%&'()*/:;<=>?@[\\]^_`{|}~"_s << QString();
+    QTest::newRow("other digits") << u"\u0661\u0662\uff13"_s << QString();
+    QTest::newRow("escape") << u"1\u001b2"_s << u"12"_s;
+}
+
+void TestBarcode::letsOnlyDigitsAndCommasIn()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, field);
+    ShownScreen s;
+    typeText(&s.satis, typed);
+    QCOMPARE(s.find<QLineEdit>(u"barkod"_s)->text(), field);
+    QCOMPARE(s.satis.grid().rows(), 2);
+}
+
+void TestBarcode::editingKeysStillWork()
+{
+    ShownScreen s;
+    auto* barkod = s.find<QLineEdit>(u"barkod"_s);
+    typeText(&s.satis, u"12345"_s);
+    QTest::keyClick(barkod, Qt::Key_Backspace);
+    QCOMPARE(barkod->text(), u"1234"_s);
+    QTest::keyClick(barkod, Qt::Key_Left);
+    QTest::keyClick(barkod, Qt::Key_Left);
+    QTest::keyClick(barkod, Qt::Key_Delete);
+    QCOMPARE(barkod->text(), u"124"_s);
+    QTest::keyClick(barkod, Qt::Key_Escape);
+    QCOMPARE(barkod->text(), u"124"_s);
+    QTest::keyClick(barkod, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(barkod, Qt::Key_Backspace);
+    QVERIFY(barkod->text().isEmpty());
+}
+
+void TestBarcode::enterAddsABarcodeLine_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("code, Enter") << u"8690504123456"_s << int(Qt::Key_Return) << 0;
+    QTest::newRow("code, keypad Enter") << u"8690504123456"_s << int(Qt::Key_Enter)
+                                        << int(Qt::KeypadModifier);
+    QTest::newRow("empty, Enter") << QString() << int(Qt::Key_Return) << 0;
+    QTest::newRow("empty, keypad Enter") << QString() << int(Qt::Key_Enter)
+                                         << int(Qt::KeypadModifier);
+}
+
+void TestBarcode::enterAddsABarcodeLine()
+{
+    QFETCH(QString, code);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    ShownScreen s;
+    auto* barkod = s.find<QLineEdit>(u"barkod"_s);
+    typeText(&s.satis, code);
+    QTest::keyClick(barkod, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    const SaleGrid& grid = s.satis.grid();
+    QCOMPARE(grid.rows(), 3);
+    QCOMPARE(grid.cell(1, 1), code);
+    QCOMPARE(grid.cell(1, 2), u"BARKODLU ÜRÜN"_s);
+    QCOMPARE(grid.cell(1, 3), u"1,00"_s);
+    QCOMPARE(grid.total(), u"1,00"_s);
+    QCOMPARE(grid.row(), 2);
+    QVERIFY(barkod->text().isEmpty());
+    QCOMPARE(focusName(&s.satis), u"barkod"_s);
+}
+
+void TestBarcode::enterAwayFromTheCodeColumnOnlyEmpties()
+{
+    ShownScreen s;
+    s.satis.grid().setCol(2);
+    typeText(&s.satis, u"8690"_s);
+    QTest::keyClick(s.find<QLineEdit>(u"barkod"_s), Qt::Key_Return);
+    QCOMPARE(s.satis.grid().rows(), 2);
+    QCOMPARE(s.satis.grid().total(), u"0,00"_s);
+    QVERIFY(s.find<QLineEdit>(u"barkod"_s)->text().isEmpty());
+}
+
+void TestBarcode::pasteKeepsOnlyWhatTypingCould()
+{
+    ShownScreen s;
+    auto* barkod = s.find<QLineEdit>(u"barkod"_s);
+    typeText(&s.satis, u"1"_s);
+    QGuiApplication::clipboard()->setText(u"86a9 0-5ş1,2\n7"_s);
+    QTest::keyClick(barkod, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(barkod->text(), u"1869051,27"_s);
+    QTest::keyClick(barkod, Qt::Key_Insert, Qt::ShiftModifier);
+    QCOMPARE(barkod->text(), u"1869051,27869051,27"_s);
+    QGuiApplication::clipboard()->setText(u"abc"_s);
+    QTest::keyClick(barkod, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(barkod->text(), u"1869051,27869051,27"_s);
+    // Paths around the keys (input methods, programs) cannot bring letters in either.
+    barkod->insert(u"x9"_s);
+    QCOMPARE(barkod->text(), u"1869051,27869051,27"_s);
+}
+
+void TestBarcode::burstOfScansLosesNothing()
+{
+    // A thousand codes arrive as queued key events before the window gets to
+    // any of them, as when a scanner types while the screen is busy.
+    ShownScreen s;
+    auto* barkod = s.find<QLineEdit>(u"barkod"_s);
+    QStringList codes;
+    for (int i = 0; i < 1000; ++i)
+        codes.append(u"869"_s + QString::number(qint64(1000000000) + i * 7919));
+    for (const QString& code : std::as_const(codes)) {
+        for (QChar c : code) {
+            const auto key = Qt::Key(c.unicode());
+            QCoreApplication::postEvent(barkod, new QKeyEvent(QEvent::KeyPress, key, {}, QString(c)));
+            QCoreApplication::postEvent(barkod,
+                                        new QKeyEvent(QEvent::KeyRelease, key, {}, QString(c)));
+        }
+        QCoreApplication::postEvent(barkod,
+                                    new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, {}, u"\r"_s));
+        QCoreApplication::postEvent(barkod,
+                                    new QKeyEvent(QEvent::KeyRelease, Qt::Key_Return, {}, u"\r"_s));
+    }
+    QCOMPARE(s.satis.grid().rows(), 2);
+    QCoreApplication::processEvents();
+    const SaleGrid& grid = s.satis.grid();
+    QCOMPARE(grid.lineCount(), 1000);
+    for (int i = 0; i < 1000; ++i)
+        QCOMPARE(grid.cell(i + 1, 1), codes.at(i));
+    QCOMPARE(grid.total(), u"1.000,00"_s);
+    QVERIFY(barkod->text().isEmpty());
+}
+
+void TestBarcode::tenScans()
+{
+    ShownScreen s;
+    for (int i = 0; i < 10; ++i) {
+        typeText(&s.satis, QString::number(8690000 + i));
+        QTest::keyClick(s.find<QLineEdit>(u"barkod"_s), Qt::Key_Return);
+    }
+    QCOMPARE(s.satis.grid().total(), u"10,00"_s);
+    QCOMPARE(s.satis.grid().rows(), 12);
+}
+
+QTEST_MAIN(TestBarcode)
+#include "tst_barcode.moc"

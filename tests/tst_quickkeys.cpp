@@ -1,0 +1,227 @@
+#include "testsupport.h"
+
+#include "screen/widgets.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QLineEdit>
+#include <QPointingDevice>
+#include <QTemporaryDir>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString sourcePictures = QStringLiteral(TALVIREK_SOURCE_DIR "/resim/");
+
+PictureKey* key(ShownScreen& s, int number)
+{
+    return s.find<PictureKey>(u"hizlitus%1a"_s.arg(number));
+}
+
+QByteArray smallJpeg()
+{
+    QImage image(16, 16, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG");
+    return bytes;
+}
+
+// A JPEG whose header claims 30000 x 30000 pixels.
+QByteArray hugeJpegHeader()
+{
+    QByteArray bytes = smallJpeg();
+    const qsizetype sof = bytes.indexOf(QByteArray("\xFF\xC0", 2));
+    Q_ASSERT(sof > 0);
+    for (qsizetype at : {sof + 5, sof + 7}) { // height, then width, big-endian
+        bytes[at] = char(30000 >> 8);
+        bytes[at + 1] = char(30000 & 0xFF);
+    }
+    return bytes;
+}
+} // namespace
+
+class TestQuickKeys : public QObject {
+    Q_OBJECT
+private slots:
+    void eachKeyAddsItsProduct_data();
+    void eachKeyAddsItsProduct();
+    void sameKeyTwice();
+    void touchAddsALine();
+    void keyIgnoresTheGridColumn();
+    void picturesComeFromTheProgramFolder();
+    void aBadPictureLeavesOnlyItsKeyBare_data();
+    void aBadPictureLeavesOnlyItsKeyBare();
+    void noPictureFolderAtAll();
+};
+
+void TestQuickKeys::eachKeyAddsItsProduct_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<QString>("total");
+    QTest::newRow("1") << 1 << u"EKMEK"_s << u"1,00"_s << u"1,00"_s;
+    QTest::newRow("2") << 2 << u"YUMURTA"_s << u"0,45"_s << u",45"_s;
+    QTest::newRow("3") << 3 << u"DAMACAN SU"_s << u"6,75"_s << u"6,75"_s;
+    QTest::newRow("4") << 4 << u"GREYFURT"_s << u"7,15"_s << u"7,15"_s;
+    QTest::newRow("5") << 5 << u"ARMUT"_s << u"4,85"_s << u"4,85"_s;
+    QTest::newRow("6") << 6 << u"KARPUZ"_s << u"2,50"_s << u"2,50"_s;
+    QTest::newRow("7") << 7 << u"KAYISI"_s << u"3,00"_s << u"3,00"_s;
+    QTest::newRow("8") << 8 << u"SARI ÜZÜM"_s << u"6,20"_s << u"6,20"_s;
+    QTest::newRow("9") << 9 << u"LİMON"_s << u"0,50"_s << u",50"_s;
+    QTest::newRow("10") << 10 << u"KİVİ KURUSU"_s << u"2,50"_s << u"2,50"_s;
+    QTest::newRow("11") << 11 << u"KİVİ"_s << u"2,20"_s << u"2,20"_s;
+    QTest::newRow("12") << 12 << u"KIVIRCIK"_s << u"1,00"_s << u"1,00"_s;
+    QTest::newRow("13") << 13 << u"DOMATES"_s << u"1,50"_s << u"1,50"_s;
+    QTest::newRow("14") << 14 << u"ENGİNAR"_s << u"6,00"_s << u"6,00"_s;
+    QTest::newRow("15") << 15 << u"BROKOLİ"_s << u"12,00"_s << u"12,00"_s;
+    QTest::newRow("16") << 16 << u"DERE OTU"_s << u"1,00"_s << u"1,00"_s;
+    QTest::newRow("17") << 17 << u"YEŞİL ERİK"_s << u"5,00"_s << u"5,00"_s;
+    QTest::newRow("18") << 18 << u"YEŞİL ELMA"_s << u"2,65"_s << u"2,65"_s;
+}
+
+void TestQuickKeys::eachKeyAddsItsProduct()
+{
+    QFETCH(int, number);
+    QFETCH(QString, name);
+    QFETCH(QString, price);
+    QFETCH(QString, total);
+    ShownScreen s;
+    typeText(&s.satis, u"86"_s);
+    QTest::mouseClick(key(s, number), Qt::LeftButton);
+    const SaleGrid& grid = s.satis.grid();
+    QCOMPARE(grid.rows(), 3);
+    QCOMPARE(grid.cell(1, 1), QString::number(number));
+    QCOMPARE(grid.cell(1, 2), name);
+    QCOMPARE(grid.cell(1, 3), price);
+    QCOMPARE(grid.total(), total);
+    QCOMPARE(focusName(&s.satis), u"barkod"_s);
+    QCOMPARE(s.find<QLineEdit>(u"barkod"_s)->text(), u"86"_s); // a scan in progress is kept
+}
+
+void TestQuickKeys::sameKeyTwice()
+{
+    ShownScreen s;
+    QTest::mouseClick(key(s, 15), Qt::LeftButton);
+    QTest::mouseClick(key(s, 15), Qt::LeftButton);
+    QCOMPARE(s.satis.grid().cell(2, 2), u"BROKOLİ"_s);
+    QCOMPARE(s.satis.grid().cell(2, 3), u"12,00"_s);
+    QCOMPARE(s.satis.grid().total(), u"24,00"_s);
+    // A press that slides off the key before lifting is no click.
+    QTest::mousePress(key(s, 15), Qt::LeftButton);
+    QTest::mouseRelease(key(s, 15), Qt::LeftButton, {}, QPoint(-5, -5));
+    QCOMPARE(s.satis.grid().lineCount(), 2);
+}
+
+void TestQuickKeys::touchAddsALine()
+{
+    ShownScreen s;
+    static QPointingDevice* screen = QTest::createTouchDevice();
+    PictureKey* k = key(s, 6);
+    const QPoint centre = k->mapTo(&s.satis, k->rect().center());
+    QTest::touchEvent(&s.satis, screen).press(0, centre, &s.satis);
+    QTest::touchEvent(&s.satis, screen).release(0, centre, &s.satis);
+    QTRY_COMPARE(s.satis.grid().lineCount(), 1);
+    QCOMPARE(s.satis.grid().cell(1, 2), u"KARPUZ"_s);
+    QCOMPARE(s.satis.grid().cell(1, 3), u"2,50"_s);
+    QCOMPARE(focusName(&s.satis), u"barkod"_s);
+}
+
+void TestQuickKeys::keyIgnoresTheGridColumn()
+{
+    ShownScreen s;
+    s.satis.grid().setCol(3);
+    QTest::mouseClick(key(s, 7), Qt::LeftButton);
+    QCOMPARE(s.satis.grid().cell(1, 2), u"KAYISI"_s);
+    QCOMPARE(s.satis.grid().total(), u"3,00"_s);
+}
+
+void TestQuickKeys::picturesComeFromTheProgramFolder()
+{
+    ShownScreen s;
+    for (int n = 1; n <= 18; ++n)
+        QVERIFY2(!key(s, n)->image().isNull(), qPrintable(QString::number(n)));
+    // Key 3 and key 13 show files named otherwise than their products.
+    const QImage jug(sourcePictures + u"DAMACANA SU.jpg"_s);
+    const QImage tomato(sourcePictures + u"DOMATES TARLA.jpg"_s);
+    QCOMPARE(key(s, 3)->image(), jug);
+    QCOMPARE(key(s, 13)->image(), tomato);
+    QCOMPARE(QImageReader(sourcePictures + u"DAMACANA SU.jpg"_s).size(), QSize(750, 498));
+}
+
+void TestQuickKeys::aBadPictureLeavesOnlyItsKeyBare_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("missing file") << u"missing"_s;
+    QTest::newRow("empty file") << u"empty"_s;
+    QTest::newRow("truncated JPEG") << u"truncated"_s;
+    QTest::newRow("text named .jpg") << u"text"_s;
+    QTest::newRow("30000x30000 header") << u"huge"_s;
+    QTest::newRow("folder in its place") << u"folder"_s;
+    QTest::newRow("unreadable file") << u"unreadable"_s;
+}
+
+void TestQuickKeys::aBadPictureLeavesOnlyItsKeyBare()
+{
+    QFETCH(QString, fault);
+    QTemporaryDir program;
+    QVERIFY(program.isValid());
+    QDir folder(program.path());
+    QVERIFY(folder.mkdir(u"resim"_s));
+    for (const QString& file : QDir(sourcePictures).entryList({u"*.jpg"_s}, QDir::Files))
+        QVERIFY(QFile::copy(sourcePictures + file, program.filePath(u"resim/"_s + file)));
+
+    const QString broken = program.filePath(u"resim/LİMON.jpg"_s); // key 9
+    QFile::remove(broken);
+    QFile out(broken);
+    if (fault == u"empty") {
+        QVERIFY(out.open(QIODevice::WriteOnly));
+    } else if (fault == u"truncated") {
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        QFile whole(sourcePictures + u"LİMON.jpg"_s);
+        QVERIFY(whole.open(QIODevice::ReadOnly));
+        out.write(whole.read(300));
+    } else if (fault == u"text") {
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write("bu bir resim değil\n");
+    } else if (fault == u"huge") {
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(hugeJpegHeader());
+    } else if (fault == u"folder") {
+        QVERIFY(folder.mkpath(u"resim/LİMON.jpg"_s));
+    } else if (fault == u"unreadable") {
+        QVERIFY(QFile::copy(sourcePictures + u"LİMON.jpg"_s, broken));
+        QFile::setPermissions(broken, QFileDevice::Permissions());
+        if (QFile(broken).open(QIODevice::ReadOnly))
+            QSKIP("running with rights that read any file");
+    }
+    out.close();
+
+    ShownScreen s(program.path());
+    for (int n = 1; n <= 18; ++n)
+        QCOMPARE(key(s, n)->image().isNull(), n == 9);
+    QTest::mouseClick(key(s, 9), Qt::LeftButton);
+    QCOMPARE(s.satis.grid().cell(1, 2), u"LİMON"_s);
+    QCOMPARE(s.satis.grid().total(), u",50"_s);
+}
+
+void TestQuickKeys::noPictureFolderAtAll()
+{
+    QTemporaryDir program;
+    ShownScreen s(program.path());
+    for (int n = 1; n <= 18; ++n) {
+        QVERIFY(key(s, n)->image().isNull());
+        QVERIFY(key(s, n)->isVisible());
+        QTest::mouseClick(key(s, n), Qt::LeftButton);
+    }
+    QCOMPARE(s.satis.grid().lineCount(), 18);
+    QCOMPARE(s.satis.grid().total(), u"66,25"_s);
+}
+
+QTEST_MAIN(TestQuickKeys)
+#include "tst_quickkeys.moc"
