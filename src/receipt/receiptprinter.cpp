@@ -5,7 +5,8 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QTextOption>
+
+#include <cmath>
 
 bool SystemPrinter::print(const QString& text)
 {
@@ -29,10 +30,7 @@ int drawReceipt(QPainter& painter, QPagedPaintDevice& device, const QString& tex
     const QFontMetricsF metrics(painter.font(), &device);
     const qreal lineHeight = metrics.lineSpacing();
     const qreal pageHeight = device.height();
-    const qreal pageWidth = device.width();
-    QTextOption option(Qt::AlignLeft | Qt::AlignTop);
-    option.setWrapMode(QTextOption::NoWrap);
-    option.setTabStopDistance(8 * metrics.averageCharWidth());
+    const qreal tabStop = 8 * metrics.averageCharWidth();
 
     int pages = 1;
     qreal y = 0;
@@ -43,8 +41,18 @@ int drawReceipt(QPainter& painter, QPagedPaintDevice& device, const QString& tex
             ++pages;
             y = 0;
         }
-        if (!line.isEmpty())
-            painter.drawText(QRectF(0, y, pageWidth, lineHeight), line.toString(), option);
+        // Each TAB moves on to the next fixed stop; the pieces between are drawn as they are.
+        qreal x = 0;
+        const auto pieces = line.split(u'\t');
+        for (qsizetype i = 0; i < pieces.size(); ++i) {
+            if (i > 0)
+                x = (std::floor(x / tabStop + 1e-9) + 1) * tabStop;
+            const QString piece = pieces[i].toString();
+            if (!piece.isEmpty()) {
+                painter.drawText(QPointF(x, y + metrics.ascent()), piece);
+                x += metrics.horizontalAdvance(piece);
+            }
+        }
         y += lineHeight;
     }
     return pages;

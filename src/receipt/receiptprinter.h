@@ -23,6 +23,6 @@ public:
 };
 
 // Lays the text out from the top left of the printable area in the painter's
-// font, TAB at stops every eight average character widths, and starts a new
+// font, TAB to the next stop of eight average character widths, and starts a new
 // page where the next line would not fit. Returns the number of pages used.
 int drawReceipt(QPainter& painter, QPagedPaintDevice& device, const QString& text);
