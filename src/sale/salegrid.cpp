@@ -196,6 +196,8 @@ QVariant SaleGrid::data(const QModelIndex& index, int role) const
         return {};
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
         return at(index.row() + 1, index.column());
+    if (role == Qt::TextAlignmentRole && index.column() == amountColumn)
+        return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
     return {};
 }
 

@@ -24,6 +24,8 @@ SaleGridView::SaleGridView(SaleGrid* grid, const ActiveResize* scaler, QWidget* 
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setTabKeyNavigation(false);
     setWordWrap(false);
+    // Where a long code does not fit, its distinguishing last digits stay visible.
+    setTextElideMode(Qt::ElideLeft);
     setCornerButtonEnabled(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
