@@ -11,8 +11,7 @@
 // Keeps every document instead of printing it.
 class RecordingPrinter final : public ReceiptPrinter {
 public:
-    bool print(const QString& text) override
-    {
+    bool print(const QString& text) override {
         documents.append(text);
         return accept;
     }
@@ -22,8 +21,7 @@ public:
 
 // Sends one character as a key press and release to the window's focus control,
 // with the key code a keyboard would give it and the character as its text.
-inline void typeChar(QWidget* window, QChar c)
-{
+inline void typeChar(QWidget* window, QChar c) {
     Qt::Key key = Qt::Key_unknown;
     const ushort u = c.toUpper().unicode();
     if (u >= 0x20 && u <= 0x7e)
@@ -33,15 +31,13 @@ inline void typeChar(QWidget* window, QChar c)
     QTest::sendKeyEvent(QTest::Release, target, key, QString(c), Qt::NoModifier);
 }
 
-inline void typeText(QWidget* window, const QString& text)
-{
+inline void typeText(QWidget* window, const QString& text) {
     for (QChar c : text)
         typeChar(window, c);
 }
 
 // The control that has, or on activation gets, the keyboard focus of the window.
-inline QString focusName(QWidget* window)
-{
+inline QString focusName(QWidget* window) {
     QWidget* w = window->focusWidget();
     return w ? w->objectName() : QString();
 }
@@ -49,8 +45,7 @@ inline QString focusName(QWidget* window)
 // A shown, active sales screen with its pictures from the given folder.
 struct ShownScreen {
     explicit ShownScreen(const QString& programFolder = QStringLiteral(TALVIREK_SOURCE_DIR))
-        : satis(SatisOptions{programFolder, nullptr, &printer})
-    {
+        : satis(SatisOptions{programFolder, nullptr, &printer}) {
         satis.resize(1366, 740);
         satis.show();
         satis.activateWindow();

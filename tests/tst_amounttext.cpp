@@ -25,8 +25,7 @@ private slots:
     void writesDateAndTime();
 };
 
-void TestAmountText::writesPatterns_data()
-{
+void TestAmountText::writesPatterns_data() {
     QTest::addColumn<double>("value");
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<QString>("expected");
@@ -42,8 +41,7 @@ void TestAmountText::writesPatterns_data()
     QTest::newRow("grouped") << 1234.5 << total << u"1.234,50"_s;
     QTest::newRow("millions") << 1234567.0 << total << u"1.234.567,00"_s;
     QTest::newRow("past a billion") << 1234567890.12 << total << u"1.234.567.890,12"_s;
-    QTest::newRow("past the placeholders")
-        << 999999999999.99 << total << u"999.999.999.999,99"_s;
+    QTest::newRow("past the placeholders") << 999999999999.99 << total << u"999.999.999.999,99"_s;
     QTest::newRow("just under a kurus half") << 0.0049 << total << u",00"_s;
     QTest::newRow("just over a kurus half") << 0.0051 << total << u",01"_s;
     QTest::newRow("rounds up to one") << 0.996 << total << u"1,00"_s;
@@ -69,16 +67,14 @@ void TestAmountText::writesPatterns_data()
     QTest::newRow("infinite") << HUGE_VAL << total << QString();
 }
 
-void TestAmountText::writesPatterns()
-{
+void TestAmountText::writesPatterns() {
     QFETCH(double, value);
     QFETCH(QString, pattern);
     QFETCH(QString, expected);
     QCOMPARE(tutarmetin(value, pattern), expected);
 }
 
-void TestAmountText::readsAmountTexts_data()
-{
+void TestAmountText::readsAmountTexts_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<double>("expected");
     QTest::newRow("one") << u"1,00"_s << 1.0;
@@ -97,8 +93,7 @@ void TestAmountText::readsAmountTexts_data()
     QTest::newRow("many decimals") << u"0,125"_s << 0.125;
 }
 
-void TestAmountText::readsAmountTexts()
-{
+void TestAmountText::readsAmountTexts() {
     QFETCH(QString, text);
     QFETCH(double, expected);
     const auto value = tutarsayi(text);
@@ -106,8 +101,7 @@ void TestAmountText::readsAmountTexts()
     QCOMPARE(*value, expected);
 }
 
-void TestAmountText::rejectsWhatIsNotAnAmount_data()
-{
+void TestAmountText::rejectsWhatIsNotAnAmount_data() {
     QTest::addColumn<QString>("text");
     QTest::newRow("empty") << QString();
     QTest::newRow("letters") << u"abc"_s;
@@ -139,22 +133,19 @@ void TestAmountText::rejectsWhatIsNotAnAmount_data()
     QTest::newRow("a thousand decimals") << (u"0,"_s + QString(1000, u'5'));
 }
 
-void TestAmountText::rejectsWhatIsNotAnAmount()
-{
+void TestAmountText::rejectsWhatIsNotAnAmount() {
     QFETCH(QString, text);
     QCOMPARE(tutarsayi(text), std::nullopt);
 }
 
-void TestAmountText::roundTripKeepsEveryKurus()
-{
+void TestAmountText::roundTripKeepsEveryKurus() {
     // Every kuruş amount written with each pattern reads back as the same kuruş.
     QRandomGenerator random(20261212);
-    QList<qint64> kurus{0, 1, 9, 10, 45, 99, 100, 101, 99999, 100000, 123456789,
-                        99999999999999LL};
+    QList<qint64> kurus{0, 1, 9, 10, 45, 99, 100, 101, 99999, 100000, 123456789, 99999999999999LL};
     for (int i = 0; i < 200000; ++i)
         kurus.append(qint64(random.bounded(quint64(100000000000000ULL))));
-    for (const QStringView pattern : {amount::totalPattern, amount::linePattern,
-                                      amount::receiptPattern}) {
+    for (const QStringView pattern :
+         {amount::totalPattern, amount::linePattern, amount::receiptPattern}) {
         for (qint64 k : kurus) {
             QString text = tutarmetin(double(k) / 100.0, pattern);
             if (text.endsWith(u" T.L."))
@@ -166,8 +157,7 @@ void TestAmountText::roundTripKeepsEveryKurus()
     }
 }
 
-void TestAmountText::addsTotalsAsTheCounterShowsThem()
-{
+void TestAmountText::addsTotalsAsTheCounterShowsThem() {
     QCOMPARE(toplamaEkle(u"0,00", u"0,45"), u",45"_s);
     QCOMPARE(toplamaEkle(u",45", u"1,00"), u"1,45"_s);
     QCOMPARE(toplamaEkle(u"999,99", u"0,01"), u"1.000,00"_s);
@@ -175,8 +165,7 @@ void TestAmountText::addsTotalsAsTheCounterShowsThem()
     QCOMPARE(toplamaEkle(u"", u"1,00"), std::nullopt);
 }
 
-void TestAmountText::ignoresTheMachineLocale_data()
-{
+void TestAmountText::ignoresTheMachineLocale_data() {
     QTest::addColumn<QLocale>("locale");
     QTest::newRow("C") << QLocale::c();
     QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedStates);
@@ -184,8 +173,7 @@ void TestAmountText::ignoresTheMachineLocale_data()
     QTest::newRow("Turkish") << QLocale(QLocale::Turkish, QLocale::Turkey);
 }
 
-void TestAmountText::ignoresTheMachineLocale()
-{
+void TestAmountText::ignoresTheMachineLocale() {
     QFETCH(QLocale, locale);
     const QLocale before;
     QLocale::setDefault(locale);
@@ -198,8 +186,7 @@ void TestAmountText::ignoresTheMachineLocale()
     QCOMPARE(divisor, 2.2);
 }
 
-void TestAmountText::writesDateAndTime()
-{
+void TestAmountText::writesDateAndTime() {
     const QLocale before;
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     const FixedClock clock(QDateTime(QDate(2026, 1, 5), QTime(9, 3, 7)));

@@ -21,8 +21,7 @@ private slots:
     void tenScans();
 };
 
-void TestBarcode::letsOnlyDigitsAndCommasIn_data()
-{
+void TestBarcode::letsOnlyDigitsAndCommasIn_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("field");
     QTest::newRow("a scanned code") << u"8690504123456"_s << u"8690504123456"_s;
@@ -35,8 +34,7 @@ void TestBarcode::letsOnlyDigitsAndCommasIn_data()
     QTest::newRow("escape") << u"1\u001b2"_s << u"12"_s;
 }
 
-void TestBarcode::letsOnlyDigitsAndCommasIn()
-{
+void TestBarcode::letsOnlyDigitsAndCommasIn() {
     QFETCH(QString, typed);
     QFETCH(QString, field);
     ShownScreen s;
@@ -45,8 +43,7 @@ void TestBarcode::letsOnlyDigitsAndCommasIn()
     QCOMPARE(s.satis.grid().rows(), 2);
 }
 
-void TestBarcode::editingKeysStillWork()
-{
+void TestBarcode::editingKeysStillWork() {
     ShownScreen s;
     auto* barkod = s.find<QLineEdit>(u"barkod"_s);
     typeText(&s.satis, u"12345"_s);
@@ -63,21 +60,19 @@ void TestBarcode::editingKeysStillWork()
     QVERIFY(barkod->text().isEmpty());
 }
 
-void TestBarcode::enterAddsABarcodeLine_data()
-{
+void TestBarcode::enterAddsABarcodeLine_data() {
     QTest::addColumn<QString>("code");
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
     QTest::newRow("code, Enter") << u"8690504123456"_s << int(Qt::Key_Return) << 0;
-    QTest::newRow("code, keypad Enter") << u"8690504123456"_s << int(Qt::Key_Enter)
-                                        << int(Qt::KeypadModifier);
+    QTest::newRow("code, keypad Enter")
+        << u"8690504123456"_s << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
     QTest::newRow("empty, Enter") << QString() << int(Qt::Key_Return) << 0;
-    QTest::newRow("empty, keypad Enter") << QString() << int(Qt::Key_Enter)
-                                         << int(Qt::KeypadModifier);
+    QTest::newRow("empty, keypad Enter")
+        << QString() << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
 }
 
-void TestBarcode::enterAddsABarcodeLine()
-{
+void TestBarcode::enterAddsABarcodeLine() {
     QFETCH(QString, code);
     QFETCH(int, key);
     QFETCH(int, modifiers);
@@ -96,8 +91,7 @@ void TestBarcode::enterAddsABarcodeLine()
     QCOMPARE(focusName(&s.satis), u"barkod"_s);
 }
 
-void TestBarcode::enterAwayFromTheCodeColumnOnlyEmpties()
-{
+void TestBarcode::enterAwayFromTheCodeColumnOnlyEmpties() {
     ShownScreen s;
     s.satis.grid().setCol(2);
     typeText(&s.satis, u"8690"_s);
@@ -107,8 +101,7 @@ void TestBarcode::enterAwayFromTheCodeColumnOnlyEmpties()
     QVERIFY(s.find<QLineEdit>(u"barkod"_s)->text().isEmpty());
 }
 
-void TestBarcode::pasteKeepsOnlyWhatTypingCould()
-{
+void TestBarcode::pasteKeepsOnlyWhatTypingCould() {
     ShownScreen s;
     auto* barkod = s.find<QLineEdit>(u"barkod"_s);
     typeText(&s.satis, u"1"_s);
@@ -125,8 +118,7 @@ void TestBarcode::pasteKeepsOnlyWhatTypingCould()
     QCOMPARE(barkod->text(), u"1869051,27869051,27"_s);
 }
 
-void TestBarcode::burstOfScansLosesNothing()
-{
+void TestBarcode::burstOfScansLosesNothing() {
     // A thousand codes arrive as queued key events before the window gets to
     // any of them, as when a scanner types while the screen is busy.
     ShownScreen s;
@@ -137,7 +129,8 @@ void TestBarcode::burstOfScansLosesNothing()
     for (const QString& code : std::as_const(codes)) {
         for (QChar c : code) {
             const auto key = Qt::Key(c.unicode());
-            QCoreApplication::postEvent(barkod, new QKeyEvent(QEvent::KeyPress, key, {}, QString(c)));
+            QCoreApplication::postEvent(barkod,
+                                        new QKeyEvent(QEvent::KeyPress, key, {}, QString(c)));
             QCoreApplication::postEvent(barkod,
                                         new QKeyEvent(QEvent::KeyRelease, key, {}, QString(c)));
         }
@@ -156,8 +149,7 @@ void TestBarcode::burstOfScansLosesNothing()
     QVERIFY(barkod->text().isEmpty());
 }
 
-void TestBarcode::tenScans()
-{
+void TestBarcode::tenScans() {
     ShownScreen s;
     for (int i = 0; i < 10; ++i) {
         typeText(&s.satis, QString::number(8690000 + i));

@@ -22,8 +22,7 @@ using namespace Qt::StringLiterals;
 namespace {
 const QDateTime saleMoment(QDate(2026, 12, 12), QTime(14, 5, 9));
 
-QString run(const QString& program, const QStringList& arguments, int* exitCode = nullptr)
-{
+QString run(const QString& program, const QStringList& arguments, int* exitCode = nullptr) {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(program, arguments);
@@ -34,8 +33,7 @@ QString run(const QString& program, const QStringList& arguments, int* exitCode 
 }
 
 // Text lines of a PDF with runs of blanks folded, empty lines dropped.
-QStringList pdfLines(const QString& pdf, int* pages = nullptr)
-{
+QStringList pdfLines(const QString& pdf, int* pages = nullptr) {
     const QString text = run(u"pdftotext"_s, {u"-layout"_s, pdf, u"-"_s});
     if (pages)
         *pages = int(text.count(u'\f'));
@@ -73,8 +71,7 @@ private:
     QString m_socket;
 };
 
-bool TestPrintCups::startScheduler()
-{
+bool TestPrintCups::startScheduler() {
     const QString dir = m_root.path();
     m_socket = dir + u"/cups.sock"_s;
     QFile conf(dir + u"/cupsd.conf"_s);
@@ -91,13 +88,13 @@ bool TestPrintCups::startScheduler()
     QFile files(dir + u"/cups-files.conf"_s);
     if (!files.open(QIODevice::WriteOnly))
         return false;
-    QString text = QStringLiteral(
-                       "FileDevice Yes\nServerRoot %1\nStateDir %1/state\nCacheDir %1/cache\n"
+    QString text =
+        QStringLiteral("FileDevice Yes\nServerRoot %1\nStateDir %1/state\nCacheDir %1/cache\n"
                        "RequestRoot %1/spool\nTempDir %1/tmp\nDataDir /usr/share/cups\n"
                        "ServerBin /usr/lib/cups\nAccessLog %1/log/access_log\n"
                        "ErrorLog %1/log/error_log\nPageLog %1/log/page_log\n"
                        "Printcap %1/printcap\n")
-                       .arg(dir);
+            .arg(dir);
     if (geteuid() == 0) {
         text += u"Group lp\nSystemGroup root\n"_s;
     } else {
@@ -131,8 +128,7 @@ bool TestPrintCups::startScheduler()
     return false;
 }
 
-void TestPrintCups::stopScheduler()
-{
+void TestPrintCups::stopScheduler() {
     if (m_cupsd.state() != QProcess::NotRunning) {
         m_cupsd.terminate();
         if (!m_cupsd.waitForFinished(10000))
@@ -140,15 +136,13 @@ void TestPrintCups::stopScheduler()
     }
 }
 
-void TestPrintCups::admin(const QString& program, const QStringList& arguments)
-{
+void TestPrintCups::admin(const QString& program, const QStringList& arguments) {
     int code = -1;
     const QString output = run(program, arguments, &code);
     QVERIFY2(code == 0, qPrintable(program + u": "_s + output));
 }
 
-void TestPrintCups::initTestCase()
-{
+void TestPrintCups::initTestCase() {
     QVERIFY2(QFile::exists(u"/usr/sbin/cupsd"_s), "the CUPS scheduler is not installed (cups)");
     QVERIFY2(!QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty(),
              "pdftotext is not installed (poppler-utils)");
@@ -161,13 +155,11 @@ void TestPrintCups::initTestCase()
     QDir::setCurrent(m_workDir.path());
 }
 
-void TestPrintCups::cleanupTestCase()
-{
+void TestPrintCups::cleanupTestCase() {
     stopScheduler();
 }
 
-void TestPrintCups::init()
-{
+void TestPrintCups::init() {
     if (m_cupsd.state() == QProcess::NotRunning)
         QVERIFY(startScheduler());
     // A fresh queue that keeps each document, the desktop's default.
@@ -177,8 +169,7 @@ void TestPrintCups::init()
     QCOMPARE(QPrinterInfo::defaultPrinterName(), u"fis"_s);
 }
 
-QStringList TestPrintCups::spooledDocuments() const
-{
+QStringList TestPrintCups::spooledDocuments() const {
     QDir spool(m_root.path() + u"/spool"_s);
     QStringList documents;
     for (const QString& name : spool.entryList({u"d*"_s}, QDir::Files, QDir::Name))
@@ -186,8 +177,7 @@ QStringList TestPrintCups::spooledDocuments() const
     return documents;
 }
 
-QString TestPrintCups::waitForNewDocument(int before)
-{
+QString TestPrintCups::waitForNewDocument(int before) {
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < 20000) {
@@ -199,8 +189,7 @@ QString TestPrintCups::waitForNewDocument(int before)
     return {};
 }
 
-void TestPrintCups::printsTheReceiptOfASale()
-{
+void TestPrintCups::printsTheReceiptOfASale() {
     FixedClock clock(saleMoment);
     Satis satis(SatisOptions{QStringLiteral(TALVIREK_SOURCE_DIR), &clock, nullptr});
     satis.show();
@@ -245,8 +234,7 @@ void TestPrintCups::printsTheReceiptOfASale()
     QVERIFY(QDir(m_workDir.path()).isEmpty());
 }
 
-void TestPrintCups::printsEveryLineOfALongSale()
-{
+void TestPrintCups::printsEveryLineOfALongSale() {
     FixedClock clock(saleMoment);
     Satis satis(SatisOptions{QStringLiteral(TALVIREK_SOURCE_DIR), &clock, nullptr});
     for (int i = 1; i <= 200; ++i)
@@ -264,8 +252,7 @@ void TestPrintCups::printsEveryLineOfALongSale()
     QCOMPARE(lines.last(), u"TOPLAM TUTAR : 200,00"_s);
 }
 
-void TestPrintCups::faultsAreSilentAndLeaveTheSale_data()
-{
+void TestPrintCups::faultsAreSilentAndLeaveTheSale_data() {
     QTest::addColumn<QString>("fault");
     QTest::newRow("queue stopped") << u"stopped"_s;
     QTest::newRow("queue rejects jobs") << u"rejecting"_s;
@@ -273,8 +260,7 @@ void TestPrintCups::faultsAreSilentAndLeaveTheSale_data()
     QTest::newRow("no scheduler") << u"no scheduler"_s;
 }
 
-void TestPrintCups::faultsAreSilentAndLeaveTheSale()
-{
+void TestPrintCups::faultsAreSilentAndLeaveTheSale() {
     QFETCH(QString, fault);
     if (fault == u"stopped")
         admin(u"cupsdisable"_s, {u"fis"_s});

@@ -15,13 +15,11 @@ using namespace Qt::StringLiterals;
 namespace {
 const QString sourcePictures = QStringLiteral(TALVIREK_SOURCE_DIR "/resim/");
 
-PictureKey* key(ShownScreen& s, int number)
-{
+PictureKey* key(ShownScreen& s, int number) {
     return s.find<PictureKey>(u"hizlitus%1a"_s.arg(number));
 }
 
-QByteArray smallJpeg()
-{
+QByteArray smallJpeg() {
     QImage image(16, 16, QImage::Format_RGB32);
     image.fill(Qt::green);
     QByteArray bytes;
@@ -32,8 +30,7 @@ QByteArray smallJpeg()
 }
 
 // A JPEG whose header claims 30000 x 30000 pixels.
-QByteArray hugeJpegHeader()
-{
+QByteArray hugeJpegHeader() {
     QByteArray bytes = smallJpeg();
     const qsizetype sof = bytes.indexOf(QByteArray("\xFF\xC0", 2));
     Q_ASSERT(sof > 0);
@@ -59,8 +56,7 @@ private slots:
     void noPictureFolderAtAll();
 };
 
-void TestQuickKeys::eachKeyAddsItsProduct_data()
-{
+void TestQuickKeys::eachKeyAddsItsProduct_data() {
     QTest::addColumn<int>("number");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("price");
@@ -85,8 +81,7 @@ void TestQuickKeys::eachKeyAddsItsProduct_data()
     QTest::newRow("18") << 18 << u"YEŞİL ELMA"_s << u"2,65"_s << u"2,65"_s;
 }
 
-void TestQuickKeys::eachKeyAddsItsProduct()
-{
+void TestQuickKeys::eachKeyAddsItsProduct() {
     QFETCH(int, number);
     QFETCH(QString, name);
     QFETCH(QString, price);
@@ -104,8 +99,7 @@ void TestQuickKeys::eachKeyAddsItsProduct()
     QCOMPARE(s.find<QLineEdit>(u"barkod"_s)->text(), u"86"_s); // a scan in progress is kept
 }
 
-void TestQuickKeys::sameKeyTwice()
-{
+void TestQuickKeys::sameKeyTwice() {
     ShownScreen s;
     QTest::mouseClick(key(s, 15), Qt::LeftButton);
     QTest::mouseClick(key(s, 15), Qt::LeftButton);
@@ -118,8 +112,7 @@ void TestQuickKeys::sameKeyTwice()
     QCOMPARE(s.satis.grid().lineCount(), 2);
 }
 
-void TestQuickKeys::touchAddsALine()
-{
+void TestQuickKeys::touchAddsALine() {
     ShownScreen s;
     static QPointingDevice* screen = QTest::createTouchDevice();
     PictureKey* k = key(s, 6);
@@ -132,8 +125,7 @@ void TestQuickKeys::touchAddsALine()
     QCOMPARE(focusName(&s.satis), u"barkod"_s);
 }
 
-void TestQuickKeys::keyIgnoresTheGridColumn()
-{
+void TestQuickKeys::keyIgnoresTheGridColumn() {
     ShownScreen s;
     s.satis.grid().setCol(3);
     QTest::mouseClick(key(s, 7), Qt::LeftButton);
@@ -141,8 +133,7 @@ void TestQuickKeys::keyIgnoresTheGridColumn()
     QCOMPARE(s.satis.grid().total(), u"3,00"_s);
 }
 
-void TestQuickKeys::picturesComeFromTheProgramFolder()
-{
+void TestQuickKeys::picturesComeFromTheProgramFolder() {
     ShownScreen s;
     for (int n = 1; n <= 18; ++n)
         QVERIFY2(!key(s, n)->image().isNull(), qPrintable(QString::number(n)));
@@ -154,8 +145,7 @@ void TestQuickKeys::picturesComeFromTheProgramFolder()
     QCOMPARE(QImageReader(sourcePictures + u"DAMACANA SU.jpg"_s).size(), QSize(750, 498));
 }
 
-void TestQuickKeys::aBadPictureLeavesOnlyItsKeyBare_data()
-{
+void TestQuickKeys::aBadPictureLeavesOnlyItsKeyBare_data() {
     QTest::addColumn<QString>("fault");
     QTest::newRow("missing file") << u"missing"_s;
     QTest::newRow("empty file") << u"empty"_s;
@@ -166,8 +156,7 @@ void TestQuickKeys::aBadPictureLeavesOnlyItsKeyBare_data()
     QTest::newRow("unreadable file") << u"unreadable"_s;
 }
 
-void TestQuickKeys::aBadPictureLeavesOnlyItsKeyBare()
-{
+void TestQuickKeys::aBadPictureLeavesOnlyItsKeyBare() {
     QFETCH(QString, fault);
     QTemporaryDir program;
     QVERIFY(program.isValid());
@@ -210,8 +199,7 @@ void TestQuickKeys::aBadPictureLeavesOnlyItsKeyBare()
     QCOMPARE(s.satis.grid().total(), u",50"_s);
 }
 
-void TestQuickKeys::noPictureFolderAtAll()
-{
+void TestQuickKeys::noPictureFolderAtAll() {
     QTemporaryDir program;
     ShownScreen s(program.path());
     for (int n = 1; n <= 18; ++n) {

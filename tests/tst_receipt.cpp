@@ -22,16 +22,14 @@ using namespace Qt::StringLiterals;
 namespace {
 const QDateTime saleMoment(QDate(2026, 12, 12), QTime(14, 5, 9));
 
-QString header(const QString& time = u"14:05:09"_s)
-{
-    return u"\r\n\t\t  TALVIREK    \r\n Tarih 12.12.2026\r\n Saat "_s + time
-        + u"\r\n Kasiyer  : www.talvirek.example \r\n Müşteri :PEŞİN MÜŞTERİ\r\n\r\n"_s;
+QString header(const QString& time = u"14:05:09"_s) {
+    return u"\r\n\t\t  TALVIREK    \r\n Tarih 12.12.2026\r\n Saat "_s + time +
+           u"\r\n Kasiyer  : www.talvirek.example \r\n Müşteri :PEŞİN MÜŞTERİ\r\n\r\n"_s;
 }
 
 struct Screen {
     Screen()
-        : satis(SatisOptions{QStringLiteral(TALVIREK_SOURCE_DIR), &clock, &printer})
-    {
+        : satis(SatisOptions{QStringLiteral(TALVIREK_SOURCE_DIR), &clock, &printer}) {
         satis.show();
         satis.activateWindow();
         (void)QTest::qWaitForWindowActive(&satis);
@@ -56,27 +54,28 @@ private slots:
     void longReceiptFlowsOntoMorePages();
 };
 
-void TestReceipt::composesTheReceipt_data()
-{
+void TestReceipt::composesTheReceipt_data() {
     QTest::addColumn<QStringList>("lines"); // name|amount|price per line
     QTest::addColumn<QString>("body");
     QTest::newRow("one egg") << QStringList{u"YUMURTA|0,45|0,45"_s}
                              << u"YUMURTA\r\n1.000 ADET ,45 T.L.\r\n\r\n\tTOPLAM TUTAR  :\t,45"_s;
-    QTest::newRow("one scan") << QStringList{u"BARKODLU ÜRÜN|1,00|1,00"_s}
-                              << u"BARKODLU ÜRÜN\r\n1.000 ADET 1,00 T.L.\r\n\r\n\tTOPLAM TUTAR  :\t1,00"_s;
-    QTest::newRow("several") << QStringList{u"YUMURTA|0,45|0,45"_s, u"BROKOLİ|12,00|12,00"_s,
-                                            u"BARKODLU ÜRÜN|1,00|1,00"_s}
-                             << u"YUMURTA\r\n1.000 ADET ,45 T.L.\r\nBROKOLİ\r\n1.000 ADET 12,00 T.L.\r\n"
-                                u"BARKODLU ÜRÜN\r\n1.000 ADET 1,00 T.L.\r\n\r\n\tTOPLAM TUTAR  :\t13,45"_s;
-    QTest::newRow("grouped amount") << QStringList{u"TARTI|1.234,50|1.234,50"_s}
-                                    << u"TARTI\r\n1.000 ADET 1.234,50 T.L.\r\n\r\n\tTOPLAM TUTAR  :\t1.234,50"_s;
+    QTest::newRow("one scan")
+        << QStringList{u"BARKODLU ÜRÜN|1,00|1,00"_s}
+        << u"BARKODLU ÜRÜN\r\n1.000 ADET 1,00 T.L.\r\n\r\n\tTOPLAM TUTAR  :\t1,00"_s;
+    QTest::newRow("several")
+        << QStringList{u"YUMURTA|0,45|0,45"_s, u"BROKOLİ|12,00|12,00"_s,
+                       u"BARKODLU ÜRÜN|1,00|1,00"_s}
+        << u"YUMURTA\r\n1.000 ADET ,45 T.L.\r\nBROKOLİ\r\n1.000 ADET 12,00 T.L.\r\n"
+           u"BARKODLU ÜRÜN\r\n1.000 ADET 1,00 T.L.\r\n\r\n\tTOPLAM TUTAR  :\t13,45"_s;
+    QTest::newRow("grouped amount")
+        << QStringList{u"TARTI|1.234,50|1.234,50"_s}
+        << u"TARTI\r\n1.000 ADET 1.234,50 T.L.\r\n\r\n\tTOPLAM TUTAR  :\t1.234,50"_s;
     QTest::newRow("unreadable amount is left out")
         << QStringList{u"BOZUK|on lira|1,00"_s, u"LİMON|0,50|0,50"_s}
         << u"BOZUK\r\n\r\nLİMON\r\n1.000 ADET ,50 T.L.\r\n\r\n\tTOPLAM TUTAR  :\t1,50"_s;
 }
 
-void TestReceipt::composesTheReceipt()
-{
+void TestReceipt::composesTheReceipt() {
     QFETCH(QStringList, lines);
     QFETCH(QString, body);
     SaleGrid grid;
@@ -89,8 +88,7 @@ void TestReceipt::composesTheReceipt()
     QCOMPARE(fisMetni(grid, clock, maker::hostName()), header() + body);
 }
 
-void TestReceipt::emptySaleSaysSoAndPrintsNothing()
-{
+void TestReceipt::emptySaleSaysSoAndPrintsNothing() {
     Screen s;
     s.satis.grid().satirekle(u"2"_s, u"YUMURTA"_s, u"0,45"_s, u"0,45"_s);
     s.press();
@@ -128,8 +126,7 @@ void TestReceipt::emptySaleSaysSoAndPrintsNothing()
     QCOMPARE(s.printer.documents.size(), 1);
 }
 
-void TestReceipt::printsAgainWithAFreshTime()
-{
+void TestReceipt::printsAgainWithAFreshTime() {
     Screen s;
     QTest::mouseClick(s.satis.findChild<QWidget*>(u"hizlitus2a"_s), Qt::LeftButton);
     typeText(&s.satis, u"8690504"_s);
@@ -138,8 +135,9 @@ void TestReceipt::printsAgainWithAFreshTime()
     s.clock.set(saleMoment.addSecs(75));
     s.press();
     QCOMPARE(s.printer.documents.size(), 2);
-    const QString body = u"YUMURTA\r\n1.000 ADET ,45 T.L.\r\nBARKODLU ÜRÜN\r\n1.000 ADET 1,00 T.L.\r\n"
-                         u"\r\n\tTOPLAM TUTAR  :\t1,45"_s;
+    const QString body =
+        u"YUMURTA\r\n1.000 ADET ,45 T.L.\r\nBARKODLU ÜRÜN\r\n1.000 ADET 1,00 T.L.\r\n"
+        u"\r\n\tTOPLAM TUTAR  :\t1,45"_s;
     QCOMPARE(s.printer.documents.at(0), header() + body);
     QCOMPARE(s.printer.documents.at(1), header(u"14:06:24"_s) + body);
     QCOMPARE(s.buffer(), QString(s.printer.documents.at(1)).replace(u"\r\n"_s, u"\n"_s));
@@ -148,8 +146,7 @@ void TestReceipt::printsAgainWithAFreshTime()
     QCOMPARE(focusName(&s.satis), u"barkod"_s);
 }
 
-void TestReceipt::aFailingPrinterChangesNothing()
-{
+void TestReceipt::aFailingPrinterChangesNothing() {
     Screen s;
     s.printer.accept = false;
     const int asked = MesajKutusu::shownCount();
@@ -163,15 +160,15 @@ void TestReceipt::aFailingPrinterChangesNothing()
     QCOMPARE(s.satis.grid().total(), u"13,00"_s);
 }
 
-void TestReceipt::longReceiptFlowsOntoMorePages()
-{
+void TestReceipt::longReceiptFlowsOntoMorePages() {
     const QString pdftotext = QStandardPaths::findExecutable(u"pdftotext"_s);
     if (pdftotext.isEmpty())
         QSKIP("pdftotext (poppler-utils) is not installed");
     SaleGrid grid;
     grid.tablohazirla(9135);
     for (int i = 1; i <= 200; ++i)
-        grid.satirekle(QString::number(i), u"ÜRÜN %1"_s.arg(i, 3, 10, QChar(u'0')), u"1,00"_s, u"1,00"_s);
+        grid.satirekle(QString::number(i), u"ÜRÜN %1"_s.arg(i, 3, 10, QChar(u'0')), u"1,00"_s,
+                       u"1,00"_s);
     const QString text = fisMetni(grid, FixedClock(saleMoment), maker::hostName());
 
     QTemporaryDir dir;
@@ -191,7 +188,8 @@ void TestReceipt::longReceiptFlowsOntoMorePages()
     QCOMPARE(printed.count(u'\f'), pages);
     QVERIFY(printed.contains(u"MÜŞTERİ"_s));
     for (int i = 1; i <= 200; ++i)
-        QVERIFY2(printed.contains(u"ÜRÜN %1"_s.arg(i, 3, 10, QChar(u'0'))), qPrintable(QString::number(i)));
+        QVERIFY2(printed.contains(u"ÜRÜN %1"_s.arg(i, 3, 10, QChar(u'0'))),
+                 qPrintable(QString::number(i)));
     QVERIFY(printed.contains(u"TOPLAM TUTAR"_s));
     QVERIFY2(printed.contains(u"200,00"_s), qPrintable(printed.right(300)));
 }

@@ -12,8 +12,7 @@ namespace {
 constexpr int designGridWidth = 9135;
 
 // An independent writer of kuruş as the total shows them, for checking sums.
-QString kurusText(qint64 kurus)
-{
+QString kurusText(qint64 kurus) {
     QString integer = QString::number(kurus / 100);
     if (integer == u"0")
         integer.clear();
@@ -26,8 +25,7 @@ struct Line {
     QString code, name, amount;
 };
 
-Line lineAt(const SaleGrid& grid, int row)
-{
+Line lineAt(const SaleGrid& grid, int row) {
     return {grid.cell(row, 1), grid.cell(row, 2), grid.cell(row, 3)};
 }
 } // namespace
@@ -48,8 +46,7 @@ private slots:
     void contractKeepsCellsWhenRowsChange();
 };
 
-void TestSaleGrid::startsAsAnEmptySale()
-{
+void TestSaleGrid::startsAsAnEmptySale() {
     SaleGrid grid;
     QAbstractItemModelTester tester(&grid, QAbstractItemModelTester::FailureReportingMode::QtTest);
     grid.tablohazirla(designGridWidth);
@@ -68,8 +65,7 @@ void TestSaleGrid::startsAsAnEmptySale()
     QCOMPARE(grid.lineCount(), 0);
 }
 
-void TestSaleGrid::resetKeepsTotalAndColumn()
-{
+void TestSaleGrid::resetKeepsTotalAndColumn() {
     SaleGrid grid;
     QAbstractItemModelTester tester(&grid, QAbstractItemModelTester::FailureReportingMode::QtTest);
     grid.tablohazirla(designGridWidth);
@@ -87,8 +83,7 @@ void TestSaleGrid::resetKeepsTotalAndColumn()
     QCOMPARE(grid.cell(0, 1), u"BARKOD"_s);
 }
 
-void TestSaleGrid::columnWidthsFollowTheGrid_data()
-{
+void TestSaleGrid::columnWidthsFollowTheGrid_data() {
     QTest::addColumn<int>("gridWidth");
     QTest::addColumn<int>("quarter");
     QTest::addColumn<int>("name");
@@ -99,8 +94,7 @@ void TestSaleGrid::columnWidthsFollowTheGrid_data()
     QTest::newRow("no width") << 0 << 0 << 0;
 }
 
-void TestSaleGrid::columnWidthsFollowTheGrid()
-{
+void TestSaleGrid::columnWidthsFollowTheGrid() {
     QFETCH(int, gridWidth);
     QFETCH(int, quarter);
     QFETCH(int, name);
@@ -114,8 +108,7 @@ void TestSaleGrid::columnWidthsFollowTheGrid()
     QCOMPARE(widths.count(), 3);
 }
 
-void TestSaleGrid::addsLinesBelowEachOther()
-{
+void TestSaleGrid::addsLinesBelowEachOther() {
     SaleGrid grid;
     QAbstractItemModelTester tester(&grid, QAbstractItemModelTester::FailureReportingMode::QtTest);
     grid.tablohazirla(designGridWidth);
@@ -136,8 +129,7 @@ void TestSaleGrid::addsLinesBelowEachOther()
     QCOMPARE(grid.total(), u"13,45"_s);
 }
 
-void TestSaleGrid::neverOverwritesALine()
-{
+void TestSaleGrid::neverOverwritesALine() {
     // Something moved the current cell onto an earlier line: the new line still
     // goes below the others and the total matches the lines.
     SaleGrid grid;
@@ -157,8 +149,7 @@ void TestSaleGrid::neverOverwritesALine()
     QCOMPARE(grid.total(), u"5,95"_s);
 }
 
-void TestSaleGrid::totalGrowsByThePrice()
-{
+void TestSaleGrid::totalGrowsByThePrice() {
     SaleGrid grid;
     grid.tablohazirla(designGridWidth);
     QSignalSpy totals(&grid, &SaleGrid::totalChanged);
@@ -173,8 +164,7 @@ void TestSaleGrid::totalGrowsByThePrice()
     QCOMPARE(grid.total(), u"1.001,45"_s);
 }
 
-void TestSaleGrid::badPriceLeavesTheTotal()
-{
+void TestSaleGrid::badPriceLeavesTheTotal() {
     SaleGrid grid;
     grid.tablohazirla(designGridWidth);
     QVERIFY(!grid.satirekle(u"1"_s, u"EKMEK"_s, u"1,00"_s, u"bir lira"_s));
@@ -183,8 +173,7 @@ void TestSaleGrid::badPriceLeavesTheTotal()
     QCOMPARE(grid.rows(), 3);
 }
 
-void TestSaleGrid::notifiesViews()
-{
+void TestSaleGrid::notifiesViews() {
     SaleGrid grid;
     grid.tablohazirla(designGridWidth);
     QSignalSpy inserted(&grid, &QAbstractItemModel::rowsInserted);
@@ -201,13 +190,12 @@ void TestSaleGrid::notifiesViews()
     QCOMPARE(current.at(0).at(0).toInt(), 2);
 }
 
-void TestSaleGrid::totalOfManyLinesIsExact()
-{
+void TestSaleGrid::totalOfManyLinesIsExact() {
     // 100,000 lines of the counter's own prices in random order: the total is
     // the exact sum to the kuruş.
-    const QList<QString> prices{u"1,00"_s, u"0,45"_s, u"6,75"_s, u"7,15"_s, u"4,85"_s, u"2,50"_s,
-                                u"3,00"_s, u"6,20"_s, u"0,50"_s, u"2,20"_s, u"1,50"_s, u"6,00"_s,
-                                u"12,00"_s, u"5,00"_s, u"2,65"_s};
+    const QList<QString> prices{u"1,00"_s, u"0,45"_s, u"6,75"_s,  u"7,15"_s, u"4,85"_s,
+                                u"2,50"_s, u"3,00"_s, u"6,20"_s,  u"0,50"_s, u"2,20"_s,
+                                u"1,50"_s, u"6,00"_s, u"12,00"_s, u"5,00"_s, u"2,65"_s};
     QRandomGenerator random(42);
     SaleGrid grid;
     grid.tablohazirla(designGridWidth);
@@ -224,8 +212,7 @@ void TestSaleGrid::totalOfManyLinesIsExact()
     QCOMPARE(grid.cell(100000, 1), u"99999"_s);
 }
 
-void TestSaleGrid::contractKeepsCellsWhenRowsChange()
-{
+void TestSaleGrid::contractKeepsCellsWhenRowsChange() {
     SaleGrid grid;
     QAbstractItemModelTester tester(&grid, QAbstractItemModelTester::FailureReportingMode::QtTest);
     grid.tablohazirla(designGridWidth);

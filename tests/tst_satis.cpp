@@ -19,22 +19,19 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-void addLines(Satis& satis, int count)
-{
+void addLines(Satis& satis, int count) {
     for (int i = 0; i < count; ++i)
         satis.grid().satirekle(QString::number(i), u"EKMEK"_s, u"1,00"_s, u"1,00"_s);
 }
 
-QRect scaledRect(QRect twips, double sx, double sy)
-{
+QRect scaledRect(QRect twips, double sx, double sy) {
     auto s = [](int v, double f) { return int(std::lround(v * f / 15)); };
     return QRect(s(twips.x(), sx), s(twips.y(), sy), s(twips.width(), sx), s(twips.height(), sy));
 }
 
-bool near(const QRect& a, const QRect& b)
-{
-    return std::abs(a.x() - b.x()) <= 1 && std::abs(a.y() - b.y()) <= 1
-        && std::abs(a.width() - b.width()) <= 1 && std::abs(a.height() - b.height()) <= 1;
+bool near(const QRect& a, const QRect& b) {
+    return std::abs(a.x() - b.x()) <= 1 && std::abs(a.y() - b.y()) <= 1 &&
+           std::abs(a.width() - b.width()) <= 1 && std::abs(a.height() - b.height()) <= 1;
 }
 } // namespace
 
@@ -57,13 +54,11 @@ private slots:
     void newestLineStaysInView();
 };
 
-void TestSatis::cleanup()
-{
+void TestSatis::cleanup() {
     logolink::setHandler({});
 }
 
-void TestSatis::opensReadyForASale()
-{
+void TestSatis::opensReadyForASale() {
     ShownScreen s;
     QCOMPARE(s.satis.windowTitle(), u"TALVIREK TEST PROGRAMI"_s);
     QVERIFY(!(s.satis.windowFlags() & Qt::WindowMaximizeButtonHint));
@@ -84,8 +79,7 @@ void TestSatis::opensReadyForASale()
     QTRY_COMPARE(focusName(&s.satis), u"barkod"_s);
 }
 
-void TestSatis::placesEveryControl_data()
-{
+void TestSatis::placesEveryControl_data() {
     QTest::addColumn<QSize>("size");
     QTest::newRow("design size") << QSize(1001, 708);
     QTest::newRow("1366x768 less a panel") << QSize(1366, 740);
@@ -93,8 +87,7 @@ void TestSatis::placesEveryControl_data()
     QTest::newRow("twice the design") << QSize(2002, 1416);
 }
 
-void TestSatis::placesEveryControl()
-{
+void TestSatis::placesEveryControl() {
     QFETCH(QSize, size);
     ShownScreen s;
     s.satis.resize(size);
@@ -109,10 +102,14 @@ void TestSatis::placesEveryControl()
             const QRect expected = scaledRect(place.twips, sx, sy);
             QVERIFY2(near(control->geometry(), expected),
                      qPrintable(u"%1: %2,%3 %4x%5 against %6,%7 %8x%9"_s.arg(place.name)
-                                    .arg(control->x()).arg(control->y())
-                                    .arg(control->width()).arg(control->height())
-                                    .arg(expected.x()).arg(expected.y())
-                                    .arg(expected.width()).arg(expected.height())));
+                                    .arg(control->x())
+                                    .arg(control->y())
+                                    .arg(control->width())
+                                    .arg(control->height())
+                                    .arg(expected.x())
+                                    .arg(expected.y())
+                                    .arg(expected.width())
+                                    .arg(expected.height())));
             ++checked;
         }
     }
@@ -128,8 +125,7 @@ void TestSatis::placesEveryControl()
     QVERIFY(std::abs(kaapt->geometry().right() + 1 - size.width()) <= 1);
 }
 
-void TestSatis::scalesFontsWithTheWindow()
-{
+void TestSatis::scalesFontsWithTheWindow() {
     ShownScreen s;
     s.satis.resize(1001, 708);
     QTRY_COMPARE(s.find<QWidget>(u"toplam"_s)->font().pixelSize(), 96);
@@ -145,8 +141,7 @@ void TestSatis::scalesFontsWithTheWindow()
     QTRY_COMPARE(s.find<QWidget>(u"toplam"_s)->font().pixelSize(), 96);
 }
 
-void TestSatis::totalFollowsTheSale()
-{
+void TestSatis::totalFollowsTheSale() {
     ShownScreen s;
     s.satis.grid().satirekle(u"2"_s, u"YUMURTA"_s, u"0,45"_s, u"0,45"_s);
     QCOMPARE(s.find<QLabel>(u"toplam"_s)->text(), u",45"_s);
@@ -156,8 +151,7 @@ void TestSatis::totalFollowsTheSale()
     QCOMPARE(s.find<QLabel>(u"toplam"_s)->palette().color(role), QColor(255, 0, 0));
 }
 
-void TestSatis::clearAnsweredNoKeepsTheSale()
-{
+void TestSatis::clearAnsweredNoKeepsTheSale() {
     ShownScreen s;
     addLines(s.satis, 3);
     typeText(&s.satis, u"8690"_s);
@@ -172,8 +166,7 @@ void TestSatis::clearAnsweredNoKeepsTheSale()
     QCOMPARE(focusName(&s.satis), u"barkod"_s);
 }
 
-void TestSatis::clearAnsweredYesStartsANewSale()
-{
+void TestSatis::clearAnsweredYesStartsANewSale() {
     ShownScreen s;
     addLines(s.satis, 3);
     typeText(&s.satis, u"8690"_s);
@@ -190,8 +183,7 @@ void TestSatis::clearAnsweredYesStartsANewSale()
     QCOMPARE(focusName(&s.satis), u"barkod"_s);
 }
 
-void TestSatis::realQuestionBoxSpeaksTurkish()
-{
+void TestSatis::realQuestionBoxSpeaksTurkish() {
     ShownScreen s;
     addLines(s.satis, 2);
     QString title, yes, no, defaultText;
@@ -224,21 +216,18 @@ void TestSatis::realQuestionBoxSpeaksTurkish()
     QTRY_COMPARE(focusName(&s.satis), u"barkod"_s);
 }
 
-void TestSatis::closeEndsTheProgram()
-{
+void TestSatis::closeEndsTheProgram() {
     ShownScreen s;
     addLines(s.satis, 2);
     const int asked = MesajKutusu::shownCount();
-    QTimer::singleShot(0, [&] {
-        QTest::mouseClick(s.find<QPushButton>(u"kaapt"_s), Qt::LeftButton);
-    });
+    QTimer::singleShot(0,
+                       [&] { QTest::mouseClick(s.find<QPushButton>(u"kaapt"_s), Qt::LeftButton); });
     QTimer::singleShot(5000, [] { QCoreApplication::exit(1); }); // only if KAPAT failed
     QCOMPARE(QCoreApplication::exec(), 0);
     QCOMPARE(MesajKutusu::shownCount(), asked); // no question asked
 }
 
-void TestSatis::logoOpensTheMakersPage()
-{
+void TestSatis::logoOpensTheMakersPage() {
     ShownScreen s;
     QList<QUrl> opened;
     logolink::setHandler([&](const QUrl& url) { opened.append(url); });
@@ -250,8 +239,7 @@ void TestSatis::logoOpensTheMakersPage()
     QCOMPARE(focusName(&s.satis), u"barkod"_s);
 }
 
-void TestSatis::focusStaysInTheBarcodeField_data()
-{
+void TestSatis::focusStaysInTheBarcodeField_data() {
     QTest::addColumn<QString>("control");
     QTest::addColumn<int>("answer");
     QTest::newRow("YAZDIR") << u"nakit"_s << int(QMessageBox::Ok);
@@ -262,8 +250,7 @@ void TestSatis::focusStaysInTheBarcodeField_data()
     QTest::newRow("the key panel") << u"hizliurunlerim"_s << 0;
 }
 
-void TestSatis::focusStaysInTheBarcodeField()
-{
+void TestSatis::focusStaysInTheBarcodeField() {
     QFETCH(QString, control);
     QFETCH(int, answer);
     ShownScreen s;
@@ -276,7 +263,8 @@ void TestSatis::focusStaysInTheBarcodeField()
     if (auto* view = qobject_cast<QTableView*>(target)) {
         // Touch a filled line: the current cell must not follow.
         target = view->viewport();
-        QTest::mouseClick(target, Qt::LeftButton, {}, view->visualRect(view->model()->index(0, 2)).center());
+        QTest::mouseClick(target, Qt::LeftButton, {},
+                          view->visualRect(view->model()->index(0, 2)).center());
     } else {
         QTest::mouseClick(target, Qt::LeftButton);
     }
@@ -288,8 +276,7 @@ void TestSatis::focusStaysInTheBarcodeField()
     QCOMPARE(s.find<QLineEdit>(u"barkod"_s)->text(), u"42"_s);
 }
 
-void TestSatis::newestLineStaysInView()
-{
+void TestSatis::newestLineStaysInView() {
     ShownScreen s;
     auto* view = s.find<QTableView>(u"satisekrani1"_s);
     addLines(s.satis, 200);

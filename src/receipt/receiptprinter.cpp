@@ -8,14 +8,13 @@
 
 #include <cmath>
 
-bool SystemPrinter::print(const QString& text)
-{
+bool SystemPrinter::print(const QString& text) {
     const QPrinterInfo target = QPrinterInfo::defaultPrinter();
     if (target.isNull())
         return false;
     QPrinter printer(target, QPrinter::HighResolution);
-    if (!printer.isValid() || printer.outputFormat() != QPrinter::NativeFormat
-        || !printer.outputFileName().isEmpty())
+    if (!printer.isValid() || printer.outputFormat() != QPrinter::NativeFormat ||
+        !printer.outputFileName().isEmpty())
         return false; // a receipt goes to a printer or nowhere, never into a file
     printer.setDocName(QStringLiteral("TALVIREK fiş"));
     QPainter painter;
@@ -25,8 +24,7 @@ bool SystemPrinter::print(const QString& text)
     return painter.end();
 }
 
-int drawReceipt(QPainter& painter, QPagedPaintDevice& device, const QString& text)
-{
+int drawReceipt(QPainter& painter, QPagedPaintDevice& device, const QString& text) {
     const QFontMetricsF metrics(painter.font(), &device);
     const qreal lineHeight = metrics.lineSpacing();
     const qreal pageHeight = device.height();

@@ -10,8 +10,7 @@ constexpr QChar tab = u'\t';
 constexpr QStringView quantity = u"1.000 ADET ";
 } // namespace
 
-QString fisMetni(const SaleGrid& grid, const Clock& clock, const QString& hostName)
-{
+QString fisMetni(const SaleGrid& grid, const Clock& clock, const QString& hostName) {
     const int lines = grid.rows() - 2; // the last row is the empty insertion row
     QString text;
     text.reserve(160 + qsizetype(std::max(lines, 0)) * 48);

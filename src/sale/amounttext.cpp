@@ -15,22 +15,25 @@ constexpr int maxDecimals = 40;
 constexpr QChar decimalComma = u',';
 constexpr QChar groupDot = u'.';
 
-bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
-bool isPlaceholder(QChar c) { return c == u'#' || c == u'0'; }
+bool isDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
+bool isPlaceholder(QChar c) {
+    return c == u'#' || c == u'0';
+}
 
 } // namespace
 
-std::optional<double> tutarsayi(QStringView text)
-{
+std::optional<double> tutarsayi(QStringView text) {
     if (text.isEmpty() || text.size() > maxTextLength)
         return std::nullopt;
 
     std::string integer;
     std::string decimals;
     bool inDecimals = false;
-    int groupLength = 0;    // digits since the start or the last group dot
-    bool grouped = false;   // a group dot has been seen
-    bool afterDot = false;  // the last character was a group dot
+    int groupLength = 0;   // digits since the start or the last group dot
+    bool grouped = false;  // a group dot has been seen
+    bool afterDot = false; // the last character was a group dot
 
     for (QChar c : text) {
         if (isDigit(c)) {
@@ -59,8 +62,8 @@ std::optional<double> tutarsayi(QStringView text)
         return std::nullopt;
 
     const auto firstSignificant = integer.find_first_not_of('0');
-    if (firstSignificant != std::string::npos
-        && integer.size() - firstSignificant > std::size_t{maxIntegerDigits})
+    if (firstSignificant != std::string::npos &&
+        integer.size() - firstSignificant > std::size_t{maxIntegerDigits})
         return std::nullopt;
 
     std::string plain = integer.empty() ? std::string("0") : integer;
@@ -73,8 +76,7 @@ std::optional<double> tutarsayi(QStringView text)
     return value;
 }
 
-QString tutarmetin(double value, QStringView pattern)
-{
+QString tutarmetin(double value, QStringView pattern) {
     if (!std::isfinite(value))
         return {};
 
@@ -164,8 +166,8 @@ QString tutarmetin(double value, QStringView pattern)
     }
     QString out;
     out.reserve(reversed.size() + decPattern.size() + 2);
-    const bool negative = value < 0
-        && (written.find_first_of("123456789") != std::string_view::npos);
+    const bool negative =
+        value < 0 && (written.find_first_of("123456789") != std::string_view::npos);
     if (negative)
         out.append(u'-');
     for (auto it = reversed.crbegin(); it != reversed.crend(); ++it)
@@ -193,18 +195,15 @@ QString tutarmetin(double value, QStringView pattern)
     return out;
 }
 
-QString tarihmetin(const Clock& clock)
-{
+QString tarihmetin(const Clock& clock) {
     return clock.now().toString(QStringLiteral("dd.MM.yyyy"));
 }
 
-QString saatmetin(const Clock& clock)
-{
+QString saatmetin(const Clock& clock) {
     return clock.now().toString(QStringLiteral("HH:mm:ss"));
 }
 
-std::optional<QString> toplamaEkle(QStringView total, QStringView price)
-{
+std::optional<QString> toplamaEkle(QStringView total, QStringView price) {
     const auto a = tutarsayi(total);
     const auto b = tutarsayi(price);
     if (!a || !b)

@@ -2,16 +2,14 @@
 
 namespace barcode {
 
-bool passesKeyFilter(char32_t code)
-{
+bool passesKeyFilter(char32_t code) {
     if (code >= 1 && code <= 26)
         return true;
     // Compared by code point: no case rule of any locale takes part.
     return code <= 0xFFFF && allowed.contains(QChar(char16_t(code)));
 }
 
-QString filtered(QStringView text)
-{
+QString filtered(QStringView text) {
     QString out;
     out.reserve(text.size());
     for (QChar c : text)
@@ -20,8 +18,7 @@ QString filtered(QStringView text)
     return out;
 }
 
-bool isClean(QStringView text)
-{
+bool isClean(QStringView text) {
     for (QChar c : text)
         if (!allowed.contains(c))
             return false;

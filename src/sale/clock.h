@@ -15,7 +15,8 @@ public:
 // A clock that always shows the moment it was given.
 class FixedClock final : public Clock {
 public:
-    explicit FixedClock(QDateTime moment) : m_moment(std::move(moment)) {}
+    explicit FixedClock(QDateTime moment)
+        : m_moment(std::move(moment)) {}
     QDateTime now() const override { return m_moment; }
     void set(QDateTime moment) { m_moment = std::move(moment); }
 

@@ -6,6 +6,10 @@
 #include <QUrl>
 
 namespace maker {
-inline QUrl address() { return QUrl(QStringLiteral("https://www.talvirek.example/")); }
-inline QString hostName() { return address().host(); }
+inline QUrl address() {
+    return QUrl(QStringLiteral("https://www.talvirek.example/"));
+}
+inline QString hostName() {
+    return address().host();
+}
 } // namespace maker

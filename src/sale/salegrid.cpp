@@ -11,8 +11,7 @@ constexpr int maxRows = std::numeric_limits<int>::max() / 16;
 constexpr int maxCols = 64;
 
 // Width of a column as a share of the grid, to the nearest twip, a half to the even one.
-int shareOf(int gridWidthTwips, double divisor)
-{
+int shareOf(int gridWidthTwips, double divisor) {
     return int(std::nearbyint(double(gridWidthTwips) / divisor));
 }
 } // namespace
@@ -25,12 +24,9 @@ SaleGrid::SaleGrid(QObject* parent)
     , m_col(1)
     , m_cells(8)
     , m_widths(4, -1)
-    , m_total(emptyTotal)
-{
-}
+    , m_total(emptyTotal) {}
 
-void SaleGrid::setRows(int rows)
-{
+void SaleGrid::setRows(int rows) {
     rows = std::clamp(rows, 1, maxRows);
     if (rows == m_rows)
         return;
@@ -54,8 +50,7 @@ void SaleGrid::setRows(int rows)
     }
 }
 
-void SaleGrid::setCols(int cols)
-{
+void SaleGrid::setCols(int cols) {
     cols = std::clamp(cols, 1, maxCols);
     if (cols == m_cols)
         return;
@@ -79,8 +74,7 @@ void SaleGrid::setCols(int cols)
         setCol(m_cols - 1);
 }
 
-void SaleGrid::setRow(int row)
-{
+void SaleGrid::setRow(int row) {
     row = std::clamp(row, 0, m_rows - 1);
     if (row == m_row)
         return;
@@ -88,8 +82,7 @@ void SaleGrid::setRow(int row)
     emit currentCellChanged(m_row, m_col);
 }
 
-void SaleGrid::setCol(int col)
-{
+void SaleGrid::setCol(int col) {
     col = std::clamp(col, 0, m_cols - 1);
     if (col == m_col)
         return;
@@ -97,13 +90,11 @@ void SaleGrid::setCol(int col)
     emit currentCellChanged(m_row, m_col);
 }
 
-QString SaleGrid::cell(int row, int col) const
-{
+QString SaleGrid::cell(int row, int col) const {
     return inside(row, col) ? at(row, col) : QString();
 }
 
-void SaleGrid::setCell(int row, int col, const QString& text)
-{
+void SaleGrid::setCell(int row, int col, const QString& text) {
     if (!inside(row, col) || at(row, col) == text)
         return;
     at(row, col) = text;
@@ -115,21 +106,18 @@ void SaleGrid::setCell(int row, int col, const QString& text)
     }
 }
 
-int SaleGrid::colWidth(int col) const
-{
+int SaleGrid::colWidth(int col) const {
     return col >= 0 && col < m_cols ? m_widths[col] : -1;
 }
 
-void SaleGrid::setColWidth(int col, int twips)
-{
+void SaleGrid::setColWidth(int col, int twips) {
     if (col < 0 || col >= m_cols || twips < 0)
         return;
     m_widths[col] = twips;
     emit columnWidthChanged(col, twips);
 }
 
-void SaleGrid::clearCells()
-{
+void SaleGrid::clearCells() {
     for (QString& text : m_cells)
         text.clear();
     emit headerDataChanged(Qt::Horizontal, 0, m_cols - 1);
@@ -137,16 +125,14 @@ void SaleGrid::clearCells()
         emit dataChanged(index(0, 0), index(m_rows - 2, m_cols - 1), {Qt::DisplayRole});
 }
 
-void SaleGrid::setTotal(const QString& total)
-{
+void SaleGrid::setTotal(const QString& total) {
     if (total == m_total)
         return;
     m_total = total;
     emit totalChanged(m_total);
 }
 
-void SaleGrid::tablohazirla(int gridWidthTwips)
-{
+void SaleGrid::tablohazirla(int gridWidthTwips) {
     clearCells();
     setRows(2);
     setCols(4);
@@ -162,8 +148,7 @@ void SaleGrid::tablohazirla(int gridWidthTwips)
 }
 
 bool SaleGrid::satirekle(const QString& code, const QString& name, const QString& amountText,
-                         const QString& priceText)
-{
+                         const QString& priceText) {
     // Always the empty last row: a line written where the current row happened
     // to stand would replace an earlier line whose amount stays in the total.
     const int target = m_rows - 1;
@@ -180,18 +165,15 @@ bool SaleGrid::satirekle(const QString& code, const QString& name, const QString
     return true;
 }
 
-int SaleGrid::rowCount(const QModelIndex& parent) const
-{
+int SaleGrid::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : m_rows - 1;
 }
 
-int SaleGrid::columnCount(const QModelIndex& parent) const
-{
+int SaleGrid::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : m_cols;
 }
 
-QVariant SaleGrid::data(const QModelIndex& index, int role) const
-{
+QVariant SaleGrid::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
@@ -201,8 +183,7 @@ QVariant SaleGrid::data(const QModelIndex& index, int role) const
     return {};
 }
 
-QVariant SaleGrid::headerData(int section, Qt::Orientation orientation, int role) const
-{
+QVariant SaleGrid::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || section < 0 || section >= m_cols)
         return {};
     if (role == Qt::DisplayRole)
@@ -210,8 +191,7 @@ QVariant SaleGrid::headerData(int section, Qt::Orientation orientation, int role
     return {};
 }
 
-Qt::ItemFlags SaleGrid::flags(const QModelIndex& index) const
-{
+Qt::ItemFlags SaleGrid::flags(const QModelIndex& index) const {
     // Lines are shown, never picked: the view must not move the current cell.
     return index.isValid() ? Qt::ItemIsEnabled : Qt::NoItemFlags;
 }

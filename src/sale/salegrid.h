@@ -33,9 +33,9 @@ public:
     void setCol(int col);
     QString cell(int row, int col) const;
     void setCell(int row, int col, const QString& text);
-    int colWidth(int col) const;       // twips; -1 where never set
+    int colWidth(int col) const; // twips; -1 where never set
     void setColWidth(int col, int twips);
-    void clearCells();                 // empties every cell, the headers included
+    void clearCells(); // empties every cell, the headers included
 
     // The filled lines are grid rows 1 .. lineCount().
     int lineCount() const { return m_rows - 2; }
@@ -69,12 +69,15 @@ signals:
     void columnWidthChanged(int col, int twips);
 
 private:
-    QString& at(int row, int col) { return m_cells[std::size_t(row) * std::size_t(m_cols) + std::size_t(col)]; }
-    const QString& at(int row, int col) const
-    {
+    QString& at(int row, int col) {
         return m_cells[std::size_t(row) * std::size_t(m_cols) + std::size_t(col)];
     }
-    bool inside(int row, int col) const { return row >= 0 && row < m_rows && col >= 0 && col < m_cols; }
+    const QString& at(int row, int col) const {
+        return m_cells[std::size_t(row) * std::size_t(m_cols) + std::size_t(col)];
+    }
+    bool inside(int row, int col) const {
+        return row >= 0 && row < m_rows && col >= 0 && col < m_cols;
+    }
 
     int m_rows = 0;
     int m_cols = 0;

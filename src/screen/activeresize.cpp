@@ -7,8 +7,7 @@
 #include <cmath>
 
 namespace {
-int scaled(int twips, double scale)
-{
+int scaled(int twips, double scale) {
     return int(std::lround(twips * scale / layout::twipsPerPixel));
 }
 } // namespace
@@ -16,15 +15,13 @@ int scaled(int twips, double scale)
 ActiveResize::ActiveResize(QWidget* form, QSize designClientTwips)
     : QObject(form)
     , m_form(form)
-    , m_design(designClientTwips)
-{
+    , m_design(designClientTwips) {
     setObjectName(QStringLiteral("ActiveResize1"));
     form->installEventFilter(this);
 }
 
 void ActiveResize::add(QWidget* control, QRect twips, QWidget* frame,
-                       std::optional<DesignFont> font)
-{
+                       std::optional<DesignFont> font) {
     QPoint origin;
     if (frame) {
         const auto it = m_index.constFind(frame);
@@ -36,25 +33,21 @@ void ActiveResize::add(QWidget* control, QRect twips, QWidget* frame,
     m_entries.append({control, twips.translated(origin), origin, twips, font});
 }
 
-int ActiveResize::pixelsX(int twips) const
-{
+int ActiveResize::pixelsX(int twips) const {
     return scaled(twips, m_scaleX);
 }
 
-int ActiveResize::fontPixels(double points) const
-{
+int ActiveResize::fontPixels(double points) const {
     // One point is 20 twips.
     return std::max(1, int(std::lround(points * 20.0 * fontScale() / layout::twipsPerPixel)));
 }
 
-QRect ActiveResize::designRect(const QWidget* control) const
-{
+QRect ActiveResize::designRect(const QWidget* control) const {
     const auto it = m_index.constFind(control);
     return it == m_index.constEnd() ? QRect() : m_entries.at(*it).design;
 }
 
-void ActiveResize::relayout()
-{
+void ActiveResize::relayout() {
     const QSize client = m_form->size();
     if (client.isEmpty())
         return;
@@ -67,8 +60,10 @@ void ActiveResize::relayout()
         const int top = scaled(e.absolute.top(), m_scaleY);
         const int right = scaled(e.absolute.left() + e.absolute.width(), m_scaleX);
         const int bottom = scaled(e.absolute.top() + e.absolute.height(), m_scaleY);
-        const QPoint frame(scaled(e.frameOrigin.x(), m_scaleX), scaled(e.frameOrigin.y(), m_scaleY));
-        e.control->setGeometry(QRect(left - frame.x(), top - frame.y(), right - left, bottom - top));
+        const QPoint frame(scaled(e.frameOrigin.x(), m_scaleX),
+                           scaled(e.frameOrigin.y(), m_scaleY));
+        e.control->setGeometry(
+            QRect(left - frame.x(), top - frame.y(), right - left, bottom - top));
         if (e.font) {
             QFont font(e.font->family.toString());
             font.setBold(e.font->bold);
@@ -79,8 +74,7 @@ void ActiveResize::relayout()
     emit relaidOut();
 }
 
-bool ActiveResize::eventFilter(QObject* watched, QEvent* event)
-{
+bool ActiveResize::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_form && event->type() == QEvent::Resize)
         relayout();
     return QObject::eventFilter(watched, event);

@@ -45,7 +45,7 @@ protected:
 private:
     struct Entry {
         QPointer<QWidget> control;
-        QRect absolute; // twips, relative to the window
+        QRect absolute;     // twips, relative to the window
         QPoint frameOrigin; // twips of the frame's origin, relative to the window
         QRect design;
         std::optional<DesignFont> font;

@@ -13,23 +13,20 @@ namespace {
 class BarcodeValidator final : public QValidator {
 public:
     using QValidator::QValidator;
-    State validate(QString& input, int&) const override
-    {
+    State validate(QString& input, int&) const override {
         return barcode::isClean(input) ? Acceptable : Invalid;
     }
 };
 } // namespace
 
 BarcodeField::BarcodeField(QWidget* parent)
-    : QLineEdit(parent)
-{
+    : QLineEdit(parent) {
     setValidator(new BarcodeValidator(this));
     setContextMenuPolicy(Qt::NoContextMenu);
     setAcceptDrops(false);
 }
 
-void BarcodeField::keyPressEvent(QKeyEvent* event)
-{
+void BarcodeField::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         event->accept();
         emit enterPressed();
@@ -55,8 +52,7 @@ void BarcodeField::keyPressEvent(QKeyEvent* event)
     QLineEdit::keyPressEvent(event);
 }
 
-void BarcodeField::mouseReleaseEvent(QMouseEvent* event)
-{
+void BarcodeField::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::MiddleButton) {
         event->accept();
         if (QGuiApplication::clipboard()->supportsSelection())
@@ -66,8 +62,7 @@ void BarcodeField::mouseReleaseEvent(QMouseEvent* event)
     QLineEdit::mouseReleaseEvent(event);
 }
 
-void BarcodeField::pasteFiltered(const QString& text)
-{
+void BarcodeField::pasteFiltered(const QString& text) {
     const QString clean = barcode::filtered(text);
     if (!clean.isEmpty())
         insert(clean);

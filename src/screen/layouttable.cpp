@@ -13,16 +13,12 @@ constexpr DesignFont buttonFont{u"MS Sans Serif", 24, false};
 constexpr std::array<ControlPlace, 12> table{{
     {u"Frame1", u"", QRect(0, 0, 9135, 3375), layout::windowFont},
     {u"Label4_1", u"Frame1", QRect(0, 0, 9135, 495), timesLabel},
-    {u"toplam", u"Frame1", QRect(360, 240, 8415, 1455),
-     DesignFont{u"Times New Roman", 72, true}},
+    {u"toplam", u"Frame1", QRect(360, 240, 8415, 1455), DesignFont{u"Times New Roman", 72, true}},
     {u"Label4_0", u"Frame1", QRect(480, 1680, 8295, 375), timesLabel},
     {u"barkod", u"Frame1", QRect(360, 2160, 8355, 795), DesignFont{u"Tahoma", 33.75, true}},
-    {u"Text33", u"Frame1", QRect(1320, 360, 540, 495),
-     DesignFont{u"Times New Roman", 8.25, true}},
-    {u"satisekrani1", u"", QRect(0, 3360, 9135, 6060),
-     DesignFont{u"Times New Roman", 18, false}},
-    {u"hizliurunlerim", u"", QRect(9120, 0, 5865, 9450),
-     DesignFont{u"MS Sans Serif", 8.25, false}},
+    {u"Text33", u"Frame1", QRect(1320, 360, 540, 495), DesignFont{u"Times New Roman", 8.25, true}},
+    {u"satisekrani1", u"", QRect(0, 3360, 9135, 6060), DesignFont{u"Times New Roman", 18, false}},
+    {u"hizliurunlerim", u"", QRect(9120, 0, 5865, 9450), DesignFont{u"MS Sans Serif", 8.25, false}},
     {u"Image3", u"hizliurunlerim", QRect(120, 7870, 5655, 1485), std::nullopt},
     {u"nakit", u"", QRect(0, 9480, 3255, 1155), buttonFont},
     {u"satisiptal", u"", QRect(3360, 9480, 3015, 1155), buttonFont},
@@ -42,21 +38,18 @@ const std::array<ControlPlace, 18> keyTable = [] {
     for (std::size_t i = 0; i < places.size(); ++i) {
         const QuickKey& key = quickkeys::table[i];
         places[i] = {keyNames[i], u"hizliurunlerim",
-                     QRect(key.left, key.top, quickkeys::width, quickkeys::height),
-                     std::nullopt};
+                     QRect(key.left, key.top, quickkeys::width, quickkeys::height), std::nullopt};
     }
     return places;
 }();
 } // namespace
 
 namespace layout {
-std::span<const ControlPlace> controls()
-{
+std::span<const ControlPlace> controls() {
     return table;
 }
 
-std::span<const ControlPlace> quickKeys()
-{
+std::span<const ControlPlace> quickKeys() {
     return keyTable;
 }
 } // namespace layout

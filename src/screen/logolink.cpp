@@ -5,16 +5,14 @@
 #include <QDesktopServices>
 
 namespace {
-std::function<void(const QUrl&)>& handler()
-{
+std::function<void(const QUrl&)>& handler() {
     static std::function<void(const QUrl&)> h;
     return h;
 }
 } // namespace
 
 namespace logolink {
-void open()
-{
+void open() {
     const QUrl address = maker::address();
     if (handler())
         handler()(address);
@@ -22,8 +20,7 @@ void open()
         QDesktopServices::openUrl(address); // returns at once; the result is of no use here
 }
 
-void setHandler(std::function<void(const QUrl&)> h)
-{
+void setHandler(std::function<void(const QUrl&)> h) {
     handler() = std::move(h);
 }
 } // namespace logolink

@@ -9,8 +9,7 @@ std::optional<QMessageBox::StandardButton> nextAnswer;
 int shown = 0;
 QString last;
 
-QMessageBox::StandardButton run(QMessageBox& box)
-{
+QMessageBox::StandardButton run(QMessageBox& box) {
     ++shown;
     last = box.text();
     if (nextAnswer) {
@@ -24,8 +23,7 @@ QMessageBox::StandardButton run(QMessageBox& box)
 
 namespace MesajKutusu {
 
-bool sor(QWidget* parent, const QString& text)
-{
+bool sor(QWidget* parent, const QString& text) {
     QMessageBox box(QMessageBox::Warning, applicationTitle.toString(), text,
                     QMessageBox::Yes | QMessageBox::No, parent);
     box.setObjectName(QStringLiteral("soru"));
@@ -36,8 +34,7 @@ bool sor(QWidget* parent, const QString& text)
     return run(box) != QMessageBox::No;
 }
 
-void bildir(QWidget* parent, const QString& text)
-{
+void bildir(QWidget* parent, const QString& text) {
     QMessageBox box(QMessageBox::NoIcon, applicationTitle.toString(), text, QMessageBox::Ok,
                     parent);
     box.setObjectName(QStringLiteral("bildiri"));
@@ -45,18 +42,15 @@ void bildir(QWidget* parent, const QString& text)
     run(box);
 }
 
-void setNextAnswer(QMessageBox::StandardButton answer)
-{
+void setNextAnswer(QMessageBox::StandardButton answer) {
     nextAnswer = answer;
 }
 
-int shownCount()
-{
+int shownCount() {
     return shown;
 }
 
-QString lastText()
-{
+QString lastText() {
     return last;
 }
 

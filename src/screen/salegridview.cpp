@@ -15,8 +15,7 @@ constexpr int fixedColumnTwips = 15;
 SaleGridView::SaleGridView(SaleGrid* grid, const ActiveResize* scaler, QWidget* parent)
     : QTableView(parent)
     , m_grid(grid)
-    , m_scaler(scaler)
-{
+    , m_scaler(scaler) {
     setModel(grid);
     setFocusPolicy(Qt::NoFocus);
     viewport()->setFocusPolicy(Qt::NoFocus);
@@ -43,8 +42,7 @@ SaleGridView::SaleGridView(SaleGrid* grid, const ActiveResize* scaler, QWidget* 
     connect(grid, &QAbstractItemModel::rowsInserted, this, &SaleGridView::scrollToNewest);
 }
 
-void SaleGridView::applyScale()
-{
+void SaleGridView::applyScale() {
     for (int c = 0; c < m_grid->cols(); ++c) {
         const int twips = c == 0 ? fixedColumnTwips : m_grid->colWidth(c);
         if (twips >= 0)
@@ -55,15 +53,13 @@ void SaleGridView::applyScale()
     horizontalHeader()->setFixedHeight(rowHeight);
 }
 
-void SaleGridView::changeEvent(QEvent* event)
-{
+void SaleGridView::changeEvent(QEvent* event) {
     QTableView::changeEvent(event);
     if (event->type() == QEvent::FontChange)
         applyScale();
 }
 
-void SaleGridView::scrollToNewest()
-{
+void SaleGridView::scrollToNewest() {
     // A burst of scans adds many lines before the view is painted; scroll once.
     if (m_scrollPending)
         return;

@@ -32,13 +32,11 @@ const QString nothingToPrint = QStringLiteral("Önce satış yapın");
 constexpr QSize pictureDecodeBox(1200, 800);
 constexpr qint64 maxPicturePixels = qint64(20000) * 20000;
 
-QColor rgb(int r, int g, int b)
-{
+QColor rgb(int r, int g, int b) {
     return QColor(r, g, b);
 }
 
-void fillBackground(QWidget* w, const QColor& colour)
-{
+void fillBackground(QWidget* w, const QColor& colour) {
     QPalette p = w->palette();
     p.setColor(QPalette::Window, colour);
     w->setPalette(p);
@@ -46,8 +44,7 @@ void fillBackground(QWidget* w, const QColor& colour)
 }
 
 QPushButton* colouredButton(const QString& name, const QString& text, const QColor& colour,
-                            QWidget* parent)
-{
+                            QWidget* parent) {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(name);
     b->setFocusPolicy(Qt::NoFocus);
@@ -58,8 +55,7 @@ QPushButton* colouredButton(const QString& name, const QString& text, const QCol
     return b;
 }
 
-QImage loadPicture(const QString& path)
-{
+QImage loadPicture(const QString& path) {
     // Each picture on its own: whatever is wrong with one file leaves only that key bare.
     if (!QFileInfo(path).isFile())
         return {};
@@ -76,10 +72,9 @@ QImage loadPicture(const QString& path)
 } // namespace
 
 Satis::Satis(SatisOptions options, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                          | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
-    , m_options(std::move(options))
-{
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    , m_options(std::move(options)) {
     setObjectName(QStringLiteral("satis"));
     setWindowTitle(QStringLiteral("TALVIREK TEST PROGRAMI"));
     if (m_options.programFolder.isEmpty())
@@ -101,8 +96,7 @@ Satis::Satis(SatisOptions options, QWidget* parent)
 
 Satis::~Satis() = default;
 
-void Satis::buildControls()
-{
+void Satis::buildControls() {
     auto place = [this](QWidget* control, QWidget* frame) {
         for (const auto& spans : {layout::controls(), layout::quickKeys()})
             for (const ControlPlace& p : spans)
@@ -175,8 +169,8 @@ void Satis::buildControls()
     Image3->setImage(QImage(QStringLiteral(":/talvirek/logo.jpg")));
     place(Image3, hizliurunlerim);
 
-    nakit = colouredButton(QStringLiteral("nakit"), QStringLiteral("YAZDIR"), rgb(128, 255, 128),
-                           this);
+    nakit =
+        colouredButton(QStringLiteral("nakit"), QStringLiteral("YAZDIR"), rgb(128, 255, 128), this);
     satisiptal = colouredButton(QStringLiteral("satisiptal"), QStringLiteral("TEMİZLE"),
                                 rgb(255, 192, 192), this);
     kaapt = colouredButton(QStringLiteral("kaapt"), QStringLiteral("KAPAT"), rgb(255, 0, 0), this);
@@ -187,8 +181,7 @@ void Satis::buildControls()
     connect(ActiveResize1, &ActiveResize::relaidOut, satisekrani1, &SaleGridView::applyScale);
 }
 
-void Satis::routeEvents()
-{
+void Satis::routeEvents() {
     connect(&m_grid, &SaleGrid::totalChanged, toplam, &QLabel::setText);
     connect(barkod, &BarcodeField::enterPressed, this, &Satis::barkodekle);
     for (std::size_t i = 0; i < hizlitus.size(); ++i) {
@@ -206,39 +199,33 @@ void Satis::routeEvents()
     connect(Image3, &PictureKey::clicked, this, [] { logolink::open(); });
 }
 
-void Satis::yukle()
-{
+void Satis::yukle() {
     m_grid.tablohazirla(ActiveResize1->designRect(satisekrani1).width());
     loadPictures();
 }
 
-void Satis::loadPictures()
-{
+void Satis::loadPictures() {
     const QString folder = m_options.programFolder + u'/' + quickkeys::pictureFolder + u'/';
     for (std::size_t i = 0; i < hizlitus.size(); ++i)
         hizlitus[i]->setImage(loadPicture(folder + quickkeys::table[i].picture));
 }
 
-void Satis::focusBarcode()
-{
+void Satis::focusBarcode() {
     barkod->setFocus(Qt::OtherFocusReason);
 }
 
-void Satis::changeEvent(QEvent* event)
-{
+void Satis::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         focusBarcode();
 }
 
-void Satis::showEvent(QShowEvent* event)
-{
+void Satis::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     focusBarcode();
 }
 
-void Satis::barkodekle()
-{
+void Satis::barkodekle() {
     // A line goes in only while the grid waits at its code column.
     if (m_grid.col() != SaleGrid::codeColumn) {
         barkod->clear();
@@ -251,23 +238,20 @@ void Satis::barkodekle()
     focusBarcode();
 }
 
-void Satis::clearAsked()
-{
+void Satis::clearAsked() {
     if (MesajKutusu::sor(this, clearQuestion))
         satistemizle();
     focusBarcode();
 }
 
-void Satis::satistemizle()
-{
+void Satis::satistemizle() {
     m_grid.setTotal(QStringLiteral("0,00"));
     barkod->clear();
     m_grid.tablohazirla(ActiveResize1->designRect(satisekrani1).width());
     focusBarcode();
 }
 
-void Satis::fisyazdir()
-{
+void Satis::fisyazdir() {
     if (m_grid.rows() == 2) {
         MesajKutusu::bildir(this, nothingToPrint);
         focusBarcode();

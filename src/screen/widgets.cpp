@@ -3,8 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-void FittingLabel::paintEvent(QPaintEvent*)
-{
+void FittingLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QRect area = contentsRect();
     QFont font = this->font();
@@ -18,22 +17,19 @@ void FittingLabel::paintEvent(QPaintEvent*)
 }
 
 PictureKey::PictureKey(QWidget* parent)
-    : QFrame(parent)
-{
+    : QFrame(parent) {
     setFrameStyle(QFrame::Box | QFrame::Plain);
     setLineWidth(1);
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
 }
 
-void PictureKey::setImage(const QImage& image)
-{
+void PictureKey::setImage(const QImage& image) {
     m_image = image;
     update();
 }
 
-void PictureKey::paintEvent(QPaintEvent* event)
-{
+void PictureKey::paintEvent(QPaintEvent* event) {
     QFrame::paintEvent(event);
     if (m_image.isNull())
         return;
@@ -42,18 +38,16 @@ void PictureKey::paintEvent(QPaintEvent* event)
     painter.drawImage(contentsRect(), m_image);
 }
 
-void PictureKey::mousePressEvent(QMouseEvent* event)
-{
+void PictureKey::mousePressEvent(QMouseEvent* event) {
     m_pressed = event->button() == Qt::LeftButton;
     event->accept();
 }
 
-void PictureKey::mouseReleaseEvent(QMouseEvent* event)
-{
+void PictureKey::mouseReleaseEvent(QMouseEvent* event) {
     // Like a button: the click counts where the finger or pointer is lifted
     // over the key it went down on.
-    const bool click = m_pressed && event->button() == Qt::LeftButton
-        && rect().contains(event->position().toPoint());
+    const bool click = m_pressed && event->button() == Qt::LeftButton &&
+                       rect().contains(event->position().toPoint());
     m_pressed = false;
     event->accept();
     if (click)
