@@ -137,11 +137,17 @@ void TestQuickKeys::picturesComeFromTheProgramFolder() {
     ShownScreen s;
     for (int n = 1; n <= 18; ++n)
         QVERIFY2(!key(s, n)->image().isNull(), qPrintable(QString::number(n)));
-    // Key 3 and key 13 show files named otherwise than their products.
-    const QImage jug(sourcePictures + u"DAMACANA SU.jpg"_s);
-    const QImage tomato(sourcePictures + u"DOMATES TARLA.jpg"_s);
-    QCOMPARE(key(s, 3)->image(), jug);
-    QCOMPARE(key(s, 13)->image(), tomato);
+    // Key 3 and key 13 show files named otherwise than their products; each
+    // picture is decoded at about its key's size on the screen.
+    auto decoded = [](const QString& file, QSize size) {
+        QImageReader reader(sourcePictures + file);
+        reader.setScaledSize(size);
+        return reader.read();
+    };
+    const QImage jug = key(s, 3)->image();
+    QCOMPARE(jug, decoded(u"DAMACANA SU.jpg"_s, jug.size()));
+    QCOMPARE(key(s, 13)->image(), decoded(u"DOMATES TARLA.jpg"_s, key(s, 13)->image().size()));
+    QVERIFY(jug != decoded(u"DOMATES TARLA.jpg"_s, jug.size()));
     QCOMPARE(QImageReader(sourcePictures + u"DAMACANA SU.jpg"_s).size(), QSize(750, 498));
 }
 

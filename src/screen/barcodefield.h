@@ -16,9 +16,11 @@ signals:
     void enterPressed();
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    static bool isPlainCodeKey(const QKeyEvent* event);
     void pasteFiltered(const QString& text);
 };

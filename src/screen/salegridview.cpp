@@ -5,11 +5,70 @@
 
 #include <QEvent>
 #include <QHeaderView>
+#include <QPainter>
 #include <QScrollBar>
+#include <QStaticText>
+#include <QStyledItemDelegate>
 
 namespace {
 // Column 0 keeps its design width of one pixel, so that it hardly shows.
 constexpr int fixedColumnTwips = 15;
+constexpr int cellPadding = 4;
+
+// Cells are plain text: drawn directly, without the style's item panel, so a
+// scan that repaints the grid costs little whatever the style.
+class CellDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override
+    {
+        const QString text = index.data(Qt::DisplayRole).toString();
+        if (text.isEmpty())
+            return;
+        const QRect area = option.rect.adjusted(cellPadding, 0, -cellPadding, 0);
+        const QVariant alignment = index.data(Qt::TextAlignmentRole);
+        const int flags = alignment.isValid() ? alignment.value<Qt::Alignment>().toInt()
+                                              : int(Qt::AlignLeft | Qt::AlignVCenter);
+        const QStaticText& prepared = staticText(text, option.font, area.width());
+        const QSizeF size = prepared.size();
+        qreal x = area.left();
+        if (flags & Qt::AlignRight)
+            x = area.right() + 1 - size.width();
+        else if (flags & Qt::AlignHCenter)
+            x = area.left() + (area.width() - size.width()) / 2;
+        const qreal y = area.top() + (area.height() - size.height()) / 2;
+        painter->setFont(option.font);
+        painter->setPen(option.palette.color(QPalette::Text));
+        painter->drawStaticText(QPointF(x, y), prepared);
+    }
+
+private:
+    // Laid-out texts by text and width: names and prices repeat from line to
+    // line, and a repaint then only draws glyphs.
+    const QStaticText& staticText(const QString& text, const QFont& font, int width) const
+    {
+        if (font != m_font || m_cache.size() > 512) {
+            m_cache.clear();
+            m_font = font;
+        }
+        const QString key = text + QChar(0) + QString::number(width);
+        auto it = m_cache.find(key);
+        if (it == m_cache.end()) {
+            const QFontMetrics metrics(font);
+            QStaticText prepared(metrics.horizontalAdvance(text) > width
+                                     ? metrics.elidedText(text, Qt::ElideLeft, width)
+                                     : text);
+            prepared.setTextFormat(Qt::PlainText);
+            prepared.prepare(QTransform(), font);
+            it = m_cache.insert(key, prepared);
+        }
+        return *it;
+    }
+
+    mutable QHash<QString, QStaticText> m_cache;
+    mutable QFont m_font;
+};
 } // namespace
 
 SaleGridView::SaleGridView(SaleGrid* grid, const ActiveResize* scaler, QWidget* parent)
@@ -17,6 +76,7 @@ SaleGridView::SaleGridView(SaleGrid* grid, const ActiveResize* scaler, QWidget* 
     , m_grid(grid)
     , m_scaler(scaler) {
     setModel(grid);
+    setItemDelegate(new CellDelegate(this));
     setFocusPolicy(Qt::NoFocus);
     viewport()->setFocusPolicy(Qt::NoFocus);
     setSelectionMode(QAbstractItemView::NoSelection);

@@ -22,14 +22,17 @@
 #include <QImageReader>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+
+#include <cmath>
 
 namespace {
 const QString clearQuestion = QStringLiteral("  SATIŞ İPTAL EDİLSİNMİ  ?  ");
 const QString nothingToPrint = QStringLiteral("Önce satış yapın");
 
-// Pictures are shown at most a little larger than a key on a 4K screen; a file
-// that claims more is decoded scaled down, and an absurd one is not read at all.
-constexpr QSize pictureDecodeBox(1200, 800);
+// A picture is decoded no larger than its key will be on the screen (decoding
+// full-size photos would cost most of the start-up time and memory); a file
+// whose header claims an absurd size is not read at all.
 constexpr qint64 maxPicturePixels = qint64(20000) * 20000;
 
 QColor rgb(int r, int g, int b) {
@@ -55,7 +58,7 @@ QPushButton* colouredButton(const QString& name, const QString& text, const QCol
     return b;
 }
 
-QImage loadPicture(const QString& path) {
+QImage loadPicture(const QString& path, QSize box) {
     // Each picture on its own: whatever is wrong with one file leaves only that key bare.
     if (!QFileInfo(path).isFile())
         return {};
@@ -64,8 +67,8 @@ QImage loadPicture(const QString& path) {
     const QSize size = reader.size();
     if (!size.isValid() || qint64(size.width()) * size.height() > maxPicturePixels)
         return {};
-    if (size.width() > pictureDecodeBox.width() || size.height() > pictureDecodeBox.height())
-        reader.setScaledSize(size.scaled(pictureDecodeBox, Qt::KeepAspectRatio));
+    if (size.width() > box.width() && size.height() > box.height())
+        reader.setScaledSize(size.scaled(box, Qt::KeepAspectRatioByExpanding));
     QImage image = reader.read();
     return image.isNull() ? QImage() : image;
 }
@@ -128,10 +131,10 @@ void Satis::buildControls() {
 
     barkod = new BarcodeField(Frame1);
     barkod->setObjectName(QStringLiteral("barkod"));
-    QPalette field = barkod->palette();
-    field.setColor(QPalette::Base, rgb(255, 0, 0));
-    field.setColor(QPalette::Text, Qt::black);
-    barkod->setPalette(field);
+    // A flat sunken border: the style's rounded, antialiased frame costs more
+    // to repaint than the rest of a scan.
+    barkod->setStyleSheet(QStringLiteral("QLineEdit { background-color: rgb(255, 0, 0); color: black;"
+                                         " border: 2px inset #808080; }"));
 
     Text33 = new QPlainTextEdit(Frame1);
     Text33->setObjectName(QStringLiteral("Text33"));
@@ -204,10 +207,23 @@ void Satis::yukle() {
     loadPictures();
 }
 
+QSize Satis::keyPixelsOnScreen() const {
+    // The window opens maximized on this screen: a key's size there, in device pixels.
+    const QScreen* target = screen();
+    const QSize area = target ? target->availableGeometry().size() : QSize(1920, 1080);
+    const qreal ratio = target ? target->devicePixelRatio() : 1.0;
+    const double sx = double(area.width()) / layout::designClient.width();
+    const double sy = double(area.height()) / layout::designClient.height();
+    return QSize(int(std::ceil(quickkeys::width * sx * ratio)),
+                 int(std::ceil(quickkeys::height * sy * ratio)))
+        .expandedTo(QSize(64, 64));
+}
+
 void Satis::loadPictures() {
+    const QSize box = keyPixelsOnScreen();
     const QString folder = m_options.programFolder + u'/' + quickkeys::pictureFolder + u'/';
     for (std::size_t i = 0; i < hizlitus.size(); ++i)
-        hizlitus[i]->setImage(loadPicture(folder + quickkeys::table[i].picture));
+        hizlitus[i]->setImage(loadPicture(folder + quickkeys::table[i].picture, box));
 }
 
 void Satis::focusBarcode() {

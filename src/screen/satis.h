@@ -56,6 +56,7 @@ private:
     void routeEvents();
     void yukle();
     void loadPictures();
+    QSize keyPixelsOnScreen() const;
     void focusBarcode();
     void clearAsked();
 

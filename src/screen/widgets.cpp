@@ -3,17 +3,63 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-void FittingLabel::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
+void FittingLabel::paintEvent(QPaintEvent*)
+{
     const QRect area = contentsRect();
+    const QString shown = text();
     QFont font = this->font();
-    const int width = QFontMetrics(font).horizontalAdvance(text());
-    if (width > area.width() && width > 0 && font.pixelSize() > 0) {
-        font.setPixelSize(std::max(1, font.pixelSize() * area.width() / width));
-        painter.setFont(font);
+    qreal width = 0;
+    for (QChar c : shown)
+        width += glyph(c, font).advance;
+    if (width > area.width() && width > 0 && font.pixelSize() > 1) {
+        font.setPixelSize(std::max(1, int(font.pixelSize() * area.width() / width)));
+        width = 0;
+        for (QChar c : shown)
+            width += glyph(c, font).advance;
     }
-    painter.setPen(palette().color(foregroundRole()));
-    painter.drawText(area, int(alignment()), text());
+    const QFontMetricsF metrics(font);
+    qreal x = area.left();
+    if (alignment() & Qt::AlignHCenter)
+        x += (area.width() - width) / 2;
+    else if (alignment() & Qt::AlignRight)
+        x += area.width() - width;
+    const qreal top = area.top() + (area.height() - metrics.height()) / 2;
+
+    QPainter painter(this);
+    for (QChar c : shown) {
+        const Glyph& g = glyph(c, font);
+        const qreal pad = metrics.height() / 4;
+        painter.drawPixmap(QPointF(x - pad, top), g.picture);
+        x += g.advance;
+    }
+}
+
+const FittingLabel::Glyph& FittingLabel::glyph(QChar c, const QFont& font)
+{
+    const QColor colour = palette().color(foregroundRole());
+    const qreal ratio = devicePixelRatioF();
+    if (font != m_glyphFont || colour != m_glyphColour || ratio != m_glyphRatio) {
+        m_glyphs.clear();
+        m_glyphFont = font;
+        m_glyphColour = colour;
+        m_glyphRatio = ratio;
+    }
+    auto it = m_glyphs.find(c);
+    if (it != m_glyphs.end())
+        return *it;
+    // Drawn once with room around it for glyphs that reach past their advance.
+    const QFontMetricsF metrics(font);
+    const qreal advance = metrics.horizontalAdvance(c);
+    const qreal pad = metrics.height() / 4;
+    QPixmap picture(QSizeF((advance + 2 * pad) * ratio, metrics.height() * ratio).toSize());
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setFont(font);
+    painter.setPen(colour);
+    painter.drawText(QPointF(pad, metrics.ascent()), QString(c));
+    painter.end();
+    return *m_glyphs.insert(c, Glyph{picture, advance});
 }
 
 PictureKey::PictureKey(QWidget* parent)

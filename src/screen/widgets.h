@@ -2,11 +2,15 @@
 // Small controls of the sales screen.
 
 #include <QFrame>
+#include <QHash>
+#include <QPixmap>
 #include <QImage>
 #include <QLabel>
 
 // A centred label that shrinks its font when the text would not fit, so a
-// long total is never cut off.
+// long total is never cut off. Its text is drawn from a cache of one picture
+// per character: glyphs this large are not cached by the paint engine, and
+// the total is repainted on every scan.
 class FittingLabel final : public QLabel {
     Q_OBJECT
 public:
@@ -14,6 +18,18 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    struct Glyph {
+        QPixmap picture;
+        qreal advance = 0;
+    };
+    const Glyph& glyph(QChar c, const QFont& font);
+
+    QHash<QChar, Glyph> m_glyphs;
+    QFont m_glyphFont;
+    QColor m_glyphColour;
+    qreal m_glyphRatio = 0;
 };
 
 // A picture stretched to its control inside a thin fixed border, answering a
