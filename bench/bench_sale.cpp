@@ -18,15 +18,13 @@
 namespace {
 class NullPrinter final : public ReceiptPrinter {
 public:
-    bool print(const QString& text) override
-    {
+    bool print(const QString& text) override {
         benchmark::DoNotOptimize(text.size());
         return true;
     }
 };
 
-void prefill(SaleGrid& grid, int lines)
-{
+void prefill(SaleGrid& grid, int lines) {
     const QString name = QStringLiteral("BARKODLU ÜRÜN");
     const QString price = QStringLiteral("1,00");
     for (int i = 0; i < lines; ++i)
@@ -35,8 +33,7 @@ void prefill(SaleGrid& grid, int lines)
 
 struct Screen {
     explicit Screen(int lines)
-        : satis(SatisOptions{QStringLiteral(TALVIREK_SOURCE_DIR), nullptr, &printer})
-    {
+        : satis(SatisOptions{QStringLiteral(TALVIREK_SOURCE_DIR), nullptr, &printer}) {
         satis.resize(1366, 740);
         satis.show();
         prefill(satis.grid(), lines);
@@ -46,8 +43,7 @@ struct Screen {
     Satis satis;
 };
 
-void sendKey(QWidget* to, Qt::Key key, const QString& text)
-{
+void sendKey(QWidget* to, Qt::Key key, const QString& text) {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
     QApplication::sendEvent(to, &press);
@@ -56,8 +52,7 @@ void sendKey(QWidget* to, Qt::Key key, const QString& text)
 
 // One scan: thirteen digits and Enter as key events into the barcode field,
 // then whatever the window does in reply (the grid scrolling to the new line).
-void BM_Scan(benchmark::State& state)
-{
+void BM_Scan(benchmark::State& state) {
     Screen s(int(state.range(0)));
     auto* barkod = s.satis.findChild<QLineEdit*>(QStringLiteral("barkod"));
     const QString code = QStringLiteral("8690504123456");
@@ -73,8 +68,7 @@ BENCHMARK(BM_Scan)->Arg(0)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecon
 
 // The same scan up to the sale and the widgets being updated; the repaint that
 // follows is left out of the timing.
-void BM_ScanHandled(benchmark::State& state)
-{
+void BM_ScanHandled(benchmark::State& state) {
     Screen s(int(state.range(0)));
     auto* barkod = s.satis.findChild<QLineEdit*>(QStringLiteral("barkod"));
     const QString code = QStringLiteral("8690504123456");
@@ -89,8 +83,7 @@ void BM_ScanHandled(benchmark::State& state)
 }
 BENCHMARK(BM_ScanHandled)->Arg(0)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
-void BM_QuickKey(benchmark::State& state)
-{
+void BM_QuickKey(benchmark::State& state) {
     Screen s(int(state.range(0)));
     QWidget* key = s.satis.findChild<QWidget*>(QStringLiteral("hizlitus2a"));
     const QPointF at(key->width() / 2.0, key->height() / 2.0);
@@ -98,8 +91,8 @@ void BM_QuickKey(benchmark::State& state)
     for (auto _ : state) {
         QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton,
                           Qt::NoModifier);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton,
-                            Qt::NoButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
         QApplication::sendEvent(key, &press);
         QApplication::sendEvent(key, &release);
         QCoreApplication::processEvents();
@@ -109,8 +102,7 @@ void BM_QuickKey(benchmark::State& state)
 BENCHMARK(BM_QuickKey)->Arg(0)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 // One line added to the model alone.
-void BM_Satirekle(benchmark::State& state)
-{
+void BM_Satirekle(benchmark::State& state) {
     SaleGrid grid;
     grid.tablohazirla(9135);
     prefill(grid, int(state.range(0)));
@@ -122,8 +114,7 @@ void BM_Satirekle(benchmark::State& state)
 }
 BENCHMARK(BM_Satirekle)->Arg(0)->Arg(10000)->Arg(100000)->Unit(benchmark::kNanosecond);
 
-void BM_ReceiptCompose(benchmark::State& state)
-{
+void BM_ReceiptCompose(benchmark::State& state) {
     SaleGrid grid;
     grid.tablohazirla(9135);
     prefill(grid, int(state.range(0)));
@@ -135,8 +126,7 @@ void BM_ReceiptCompose(benchmark::State& state)
 BENCHMARK(BM_ReceiptCompose)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // YAZDIR without a printer: compose, fill the receipt buffer, hand it to the seam.
-void BM_ReceiptComposeAndPrint(benchmark::State& state)
-{
+void BM_ReceiptComposeAndPrint(benchmark::State& state) {
     Screen s(int(state.range(0)));
     for (auto _ : state)
         s.satis.fisyazdir();
@@ -144,8 +134,7 @@ void BM_ReceiptComposeAndPrint(benchmark::State& state)
 BENCHMARK(BM_ReceiptComposeAndPrint)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // Heap bytes a sale line costs in the model, at 100,000 lines.
-void BM_BytesPerLine(benchmark::State& state)
-{
+void BM_BytesPerLine(benchmark::State& state) {
     const int lines = int(state.range(0));
     double perLine = 0;
     for (auto _ : state) {
@@ -161,8 +150,7 @@ void BM_BytesPerLine(benchmark::State& state)
 BENCHMARK(BM_BytesPerLine)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -18,8 +18,7 @@ struct Run {
     long peakKiB;
 };
 
-Run runOnce(const QString& program)
-{
+Run runOnce(const QString& program) {
     const QByteArray path = program.toLocal8Bit();
     QElapsedTimer timer;
     timer.start();
@@ -38,15 +37,13 @@ Run runOnce(const QString& program)
     return {ms, usage.ru_maxrss};
 }
 
-template <typename T> T median(std::vector<T> values)
-{
+template <typename T> T median(std::vector<T> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
 }
 } // namespace
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     int runs = 15;

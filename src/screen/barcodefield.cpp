@@ -19,19 +19,17 @@ public:
 };
 } // namespace
 
-bool BarcodeField::isPlainCodeKey(const QKeyEvent* event)
-{
+bool BarcodeField::isPlainCodeKey(const QKeyEvent* event) {
     const QString text = event->text();
-    return text.size() == 1 && barcode::allowed.contains(text.front())
-        && !(event->modifiers() & ~Qt::KeyboardModifiers(Qt::KeypadModifier | Qt::ShiftModifier));
+    return text.size() == 1 && barcode::allowed.contains(text.front()) &&
+           !(event->modifiers() & ~Qt::KeyboardModifiers(Qt::KeypadModifier | Qt::ShiftModifier));
 }
 
-bool BarcodeField::event(QEvent* event)
-{
+bool BarcodeField::event(QEvent* event) {
     // A plain digit is never a shortcut: say so at once instead of letting the
     // field look it up among its editing keys.
-    if (event->type() == QEvent::ShortcutOverride
-        && isPlainCodeKey(static_cast<QKeyEvent*>(event))) {
+    if (event->type() == QEvent::ShortcutOverride &&
+        isPlainCodeKey(static_cast<QKeyEvent*>(event))) {
         event->accept();
         return true;
     }
@@ -60,7 +58,8 @@ void BarcodeField::keyPressEvent(QKeyEvent* event) {
     }
     // Only a key with Ctrl, or Shift+Insert, can be Paste; asking the platform's
     // key bindings for every digit of every scan costs more than the digit.
-    const bool mayPaste = (event->modifiers() & Qt::ControlModifier) || event->key() == Qt::Key_Insert;
+    const bool mayPaste =
+        (event->modifiers() & Qt::ControlModifier) || event->key() == Qt::Key_Insert;
     if (mayPaste && event->matches(QKeySequence::Paste)) {
         event->accept();
         pasteFiltered(QGuiApplication::clipboard()->text(QClipboard::Clipboard));

@@ -21,8 +21,7 @@ class CellDelegate final : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override
-    {
+               const QModelIndex& index) const override {
         const QString text = index.data(Qt::DisplayRole).toString();
         if (text.isEmpty())
             return;
@@ -46,8 +45,7 @@ public:
 private:
     // Laid-out texts by text and width: names and prices repeat from line to
     // line, and a repaint then only draws glyphs.
-    const QStaticText& staticText(const QString& text, const QFont& font, int width) const
-    {
+    const QStaticText& staticText(const QString& text, const QFont& font, int width) const {
         if (font != m_font || m_cache.size() > 512) {
             m_cache.clear();
             m_font = font;

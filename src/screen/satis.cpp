@@ -133,8 +133,9 @@ void Satis::buildControls() {
     barkod->setObjectName(QStringLiteral("barkod"));
     // A flat sunken border: the style's rounded, antialiased frame costs more
     // to repaint than the rest of a scan.
-    barkod->setStyleSheet(QStringLiteral("QLineEdit { background-color: rgb(255, 0, 0); color: black;"
-                                         " border: 2px inset #808080; }"));
+    barkod->setStyleSheet(
+        QStringLiteral("QLineEdit { background-color: rgb(255, 0, 0); color: black;"
+                       " border: 2px inset #808080; }"));
 
     Text33 = new QPlainTextEdit(Frame1);
     Text33->setObjectName(QStringLiteral("Text33"));

@@ -3,8 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-void FittingLabel::paintEvent(QPaintEvent*)
-{
+void FittingLabel::paintEvent(QPaintEvent*) {
     const QRect area = contentsRect();
     const QString shown = text();
     QFont font = this->font();
@@ -34,8 +33,7 @@ void FittingLabel::paintEvent(QPaintEvent*)
     }
 }
 
-const FittingLabel::Glyph& FittingLabel::glyph(QChar c, const QFont& font)
-{
+const FittingLabel::Glyph& FittingLabel::glyph(QChar c, const QFont& font) {
     const QColor colour = palette().color(foregroundRole());
     const qreal ratio = devicePixelRatioF();
     if (font != m_glyphFont || colour != m_glyphColour || ratio != m_glyphRatio) {

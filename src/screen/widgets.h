@@ -3,9 +3,9 @@
 
 #include <QFrame>
 #include <QHash>
-#include <QPixmap>
 #include <QImage>
 #include <QLabel>
+#include <QPixmap>
 
 // A centred label that shrinks its font when the text would not fit, so a
 // long total is never cut off. Its text is drawn from a cache of one picture
