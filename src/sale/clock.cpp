@@ -7,7 +7,7 @@ public:
 };
 } // namespace
 
-const Clock& Clock::system() {
+const Clock& Clock::machine() {
     static const SystemClock clock;
     return clock;
 }

@@ -9,7 +9,7 @@ public:
     virtual QDateTime now() const = 0;
 
     // The machine's clock, in local time.
-    static const Clock& system();
+    static const Clock& machine();
 };
 
 // A clock that always shows the moment it was given.

@@ -83,7 +83,7 @@ Satis::Satis(SatisOptions options, QWidget* parent)
     if (m_options.programFolder.isEmpty())
         m_options.programFolder = QCoreApplication::applicationDirPath();
     if (!m_options.clock)
-        m_options.clock = &Clock::system();
+        m_options.clock = &Clock::machine();
     if (!m_options.printer) {
         m_ownPrinter = std::make_unique<SystemPrinter>();
         m_options.printer = m_ownPrinter.get();

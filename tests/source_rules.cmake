@@ -1,0 +1,35 @@
+# Rules the program's own sources keep, checked on every test run:
+# - the only outside program it starts is the desktop's URL handler, through Qt,
+#   from the logo link alone: no QProcess, system(), popen() or exec*() in src/;
+# - no comparison depends on the locale's letter case (Turkish dotted and
+#   dotless i): no case-insensitive or locale-aware comparisons, no case mapping.
+file(GLOB_RECURSE sources "${SOURCE_DIR}/src/*.cpp" "${SOURCE_DIR}/src/*.h")
+set(forbidden
+    "QProcess" "std::system\\(" "(^|[^:A-Za-z_.>])system\\(" "popen\\(" "execv" "execl"
+    "ShellExecute"
+    "toUpper" "toLower" "toCaseFolded" "CaseInsensitive" "localeAwareCompare" "strcasecmp"
+    "toupper" "tolower")
+set(failures "")
+foreach(source IN LISTS sources)
+    file(STRINGS "${source}" lines)
+    set(number 0)
+    foreach(line IN LISTS lines)
+        math(EXPR number "${number} + 1")
+        if(line MATCHES "QDesktopServices" AND NOT source MATCHES "/src/screen/logolink\\.cpp$")
+            string(APPEND failures "${source}:${number}: only the logo link opens addresses\n")
+        endif()
+        foreach(pattern IN LISTS forbidden)
+            if(line MATCHES "${pattern}")
+                string(APPEND failures "${source}:${number}: ${pattern}: ${line}\n")
+            endif()
+        endforeach()
+    endforeach()
+endforeach()
+list(LENGTH sources count)
+if(count EQUAL 0)
+    message(FATAL_ERROR "no sources found under ${SOURCE_DIR}/src")
+endif()
+if(failures)
+    message(FATAL_ERROR "forbidden in the program's sources:\n${failures}")
+endif()
+message(STATUS "${count} source files follow the rules")
