@@ -19,14 +19,13 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-const QList<qint64> keyPrices{100, 45, 675, 715, 485, 250, 300, 620, 50,
+const QList<qint64> keyPrices{100, 45,  675, 715, 485, 250,  300, 620, 50,
                               250, 220, 100, 150, 600, 1200, 100, 500, 265};
 
 // Characters a cashier, a misfiring scanner or a stray keyboard can produce.
 const QString typable = u"0123456789,,,,0123456789abcxyzABCXYZ .-+/*şŞğĞıİöÖüÜçÇ€@#\"'é"_s;
 
-qint64 kurusOf(const QString& amountText)
-{
+qint64 kurusOf(const QString& amountText) {
     const auto value = tutarsayi(amountText);
     return value ? std::llround(*value * 100) : -1;
 }
@@ -38,14 +37,13 @@ private slots:
     void aDayAtTheCounter();
 };
 
-void TestRandomInput::aDayAtTheCounter()
-{
+void TestRandomInput::aDayAtTheCounter() {
     const quint32 seed = qEnvironmentVariableIsSet("TALVIREK_SEED")
-        ? quint32(qEnvironmentVariableIntValue("TALVIREK_SEED"))
-        : 20261212u;
+                             ? quint32(qEnvironmentVariableIntValue("TALVIREK_SEED"))
+                             : 20261212u;
     const int events = qEnvironmentVariableIsSet("TALVIREK_EVENTS")
-        ? qEnvironmentVariableIntValue("TALVIREK_EVENTS")
-        : 20000;
+                           ? qEnvironmentVariableIntValue("TALVIREK_EVENTS")
+                           : 20000;
     QRandomGenerator random(seed);
     qInfo("seed %u, %d events (replay: TALVIREK_SEED=%u TALVIREK_EVENTS=%d)", seed, events, seed,
           events);
@@ -122,8 +120,9 @@ void TestRandomInput::aDayAtTheCounter()
             QTest::mouseClick(s.find<QPushButton>(u"nakit"_s), Qt::LeftButton);
         } else { // a click on the panel or the total
             counts[8]++;
-            QTest::mouseClick(s.find<QWidget>(random.bounded(2) ? u"hizliurunlerim"_s : u"toplam"_s),
-                              Qt::LeftButton);
+            QTest::mouseClick(
+                s.find<QWidget>(random.bounded(2) ? u"hizliurunlerim"_s : u"toplam"_s),
+                Qt::LeftButton);
         }
         lines += added;
         if (n % 64 == 0)

@@ -5,6 +5,7 @@
 #include "layouttable.h"
 #include "logolink.h"
 #include "messagebox.h"
+#include "picturefiles.h"
 #include "receipt/receiptprinter.h"
 #include "receipt/receipttext.h"
 #include "sale/amounttext.h"
@@ -18,8 +19,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
-#include <QFileInfo>
-#include <QImageReader>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -29,11 +28,6 @@
 namespace {
 const QString clearQuestion = QStringLiteral("  SATIŞ İPTAL EDİLSİNMİ  ?  ");
 const QString nothingToPrint = QStringLiteral("Önce satış yapın");
-
-// A picture is decoded no larger than its key will be on the screen (decoding
-// full-size photos would cost most of the start-up time and memory); a file
-// whose header claims an absurd size is not read at all.
-constexpr qint64 maxPicturePixels = qint64(20000) * 20000;
 
 QColor rgb(int r, int g, int b) {
     return QColor(r, g, b);
@@ -58,20 +52,6 @@ QPushButton* colouredButton(const QString& name, const QString& text, const QCol
     return b;
 }
 
-QImage loadPicture(const QString& path, QSize box) {
-    // Each picture on its own: whatever is wrong with one file leaves only that key bare.
-    if (!QFileInfo(path).isFile())
-        return {};
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    if (!size.isValid() || qint64(size.width()) * size.height() > maxPicturePixels)
-        return {};
-    if (size.width() > box.width() && size.height() > box.height())
-        reader.setScaledSize(size.scaled(box, Qt::KeepAspectRatioByExpanding));
-    QImage image = reader.read();
-    return image.isNull() ? QImage() : image;
-}
 } // namespace
 
 Satis::Satis(SatisOptions options, QWidget* parent)
