@@ -83,6 +83,7 @@ void TestAmountText::readsAmountTexts_data() {
     QTest::newRow("grouped") << u"1.234,50"_s << 1234.5;
     QTest::newRow("grouped twice") << u"1.234.567,00"_s << 1234567.0;
     QTest::newRow("largest total") << u"999.999.999.999,99"_s << 999999999999.99;
+    QTest::newRow("thirteen digits") << u"9.999.999.999.999,99"_s << 9999999999999.99;
     QTest::newRow("divisor") << u"2,2"_s << 2.2;
     QTest::newRow("zero literal") << u"0,00"_s << 0.0;
     QTest::newRow("zero written") << u",00"_s << 0.0;
@@ -128,6 +129,8 @@ void TestAmountText::rejectsWhatIsNotAnAmount_data() {
     QTest::newRow("comma alone") << u","_s;
     QTest::newRow("dot alone") << u"."_s;
     QTest::newRow("other digits") << u"\u0661,00"_s;
+    QTest::newRow("fourteen digits") << u"12345678901234"_s;
+    QTest::newRow("rounds to fourteen digits") << u"9.999.999.999.999,996"_s;
     QTest::newRow("sixteen digits") << u"1234567890123456"_s;
     QTest::newRow("a thousand digits") << QString(1000, u'9');
     QTest::newRow("a thousand decimals") << (u"0,"_s + QString(1000, u'5'));

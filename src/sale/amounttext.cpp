@@ -9,7 +9,11 @@
 namespace {
 
 constexpr qsizetype maxTextLength = 64;
-constexpr int maxIntegerDigits = 15; // beyond this a double no longer holds every kuruş
+// A double holds every kuruş up to fifteen significant digits: thirteen before
+// the comma and two after. Anything that would be written with more is refused,
+// so that every amount read can be written and read back.
+constexpr int maxIntegerDigits = 13;
+constexpr double amountLimit = 1e13 - 0.005;
 constexpr int maxDecimals = 40;
 
 constexpr QChar decimalComma = u',';
@@ -71,7 +75,7 @@ std::optional<double> tutarsayi(QStringView text) {
         plain += '.' + decimals;
     double value = 0;
     const auto [end, error] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
-    if (error != std::errc() || end != plain.data() + plain.size())
+    if (error != std::errc() || end != plain.data() + plain.size() || value >= amountLimit)
         return std::nullopt;
     return value;
 }

@@ -21,8 +21,8 @@ inline constexpr QStringView receiptPattern = u"###,###,###.00 T.L.";
 
 // Reads an amount text: digits, optionally grouped by three with '.', then an
 // optional ',' and decimals. An empty integer part counts as zero (",45").
-// Anything else (signs, blanks, exponents, nan, two commas, more than fifteen
-// significant integer digits, more than 64 characters) gives no value.
+// Anything else (signs, blanks, exponents, nan, two commas, an amount of ten
+// thousand billion or more, more than 64 characters) gives no value.
 std::optional<double> tutarsayi(QStringView text);
 
 // Writes an amount with a number pattern: '#' a digit where the number has
