@@ -11,6 +11,12 @@ packages=(
     cups cups-client poppler-utils
     xvfb xauth
 )
+# clang-14 provides clang++ through its alternatives only with the clang package.
+[ "${1:-}" = "--hardening" ] && packages+=(clang)
+# The hardening run (scripts/hardening.sh) also needs clang and libFuzzer.
+if [ "${1:-}" = "--hardening" ]; then
+    packages+=(clang-14 libclang-rt-14-dev)
+fi
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -278,7 +278,12 @@ void TestPrintCups::faultsAreSilentAndLeaveTheSale() {
     QTest::mouseClick(satis.findChild<QWidget*>(u"hizlitus2a"_s), Qt::LeftButton);
     const int before = int(spooledDocuments().size());
     const int asked = MesajKutusu::shownCount();
+    QElapsedTimer pressed;
+    pressed.start();
     QTest::mouseClick(satis.findChild<QPushButton*>(u"nakit"_s), Qt::LeftButton);
+    const qint64 ms = pressed.elapsed();
+    qInfo("%s: YAZDIR returned after %lld ms", qPrintable(fault), ms);
+    QVERIFY2(ms < 10000, "YAZDIR hangs"); // a guard against hanging, not a speed target
     QCOMPARE(MesajKutusu::shownCount(), asked);
     QCOMPARE(satis.grid().lineCount(), 1);
     QCOMPARE(satis.grid().total(), u",45"_s);

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# The long checks, after scripts/test.sh: the whole suite under four locales,
+# a million random events, the whole suite under address and undefined-behaviour
+# sanitizers, and each fuzz target for FUZZ_SECONDS (60) seconds.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh --hardening
+preset=default
+[ "${CI:-}" = "true" ] && preset=ci
+fuzz_seconds=${FUZZ_SECONDS:-60}
+
+echo "== build"
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset"
+
+for locale in C en_US.UTF-8 de_DE.UTF-8 tr_TR.UTF-8; do
+    echo "== whole suite under $locale"
+    LANG=$locale LC_ALL=$locale ctest --preset "$preset" -E '^bench_'
+done
+
+echo "== a million random events"
+ctest --preset long
+
+echo "== sanitizers"
+cmake --preset asan >/dev/null
+cmake --build --preset asan
+ctest --preset asan -E '^bench_'
+
+echo "== fuzzing, ${fuzz_seconds} s a target"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+for target in tutarsayi tutarmetin keyfilter; do
+    cp -r "fuzz/corpus/$target" "$work/$target"
+    (cd "$work" && "$OLDPWD/build-fuzz/fuzz/fuzz_$target" -max_total_time="$fuzz_seconds" \
+        -print_final_stats=1 "$work/$target" 2>"$work/$target.log") || {
+        tail -40 "$work/$target.log"
+        echo "fuzz_$target failed"
+        exit 1
+    }
+    grep -E 'stat::number_of_executed_units|Done' "$work/$target.log" | sed "s/^/fuzz_$target: /"
+done
+echo "hardening: all checks passed"
