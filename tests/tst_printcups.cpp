@@ -25,6 +25,12 @@ const QDateTime saleMoment(QDate(2026, 12, 12), QTime(14, 5, 9));
 QString run(const QString& program, const QStringList& arguments, int* exitCode = nullptr) {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
+    // The tools' messages are read here, so they speak English whatever the locale.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"LANG"_s, u"C"_s);
+    env.insert(u"LC_ALL"_s, u"C"_s);
+    env.insert(u"LANGUAGE"_s, u"C"_s);
+    p.setProcessEnvironment(env);
     p.start(program, arguments);
     p.waitForFinished(30000);
     if (exitCode)
