@@ -8,8 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
     const QString kept = barcode::filtered(text);
     if (!barcode::isClean(kept) || barcode::filtered(kept) != kept)
@@ -25,8 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     for (char32_t code : text.toUcs4()) {
-        const bool expected = (code >= 1 && code <= 26)
-            || (code < 0x10000 && barcode::allowed.contains(QChar(char16_t(code))));
+        const bool expected = (code >= 1 && code <= 26) ||
+                              (code < 0x10000 && barcode::allowed.contains(QChar(char16_t(code))));
         if (barcode::passesKeyFilter(code) != expected)
             std::abort();
     }

@@ -9,20 +9,19 @@
 #include <cstring>
 
 // Half a kuruş of rounding, plus the spacing of doubles near the amount.
-static double ulp(double x)
-{
+static double ulp(double x) {
     return std::nextafter(x, HUGE_VAL) - x;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < sizeof(double) + 1)
         return 0;
     double value = 0;
     std::memcpy(&value, data, sizeof value);
     const uint8_t selector = data[sizeof value];
-    const QString pattern = QString::fromUtf8(reinterpret_cast<const char*>(data) + sizeof value + 1,
-                                              qsizetype(std::min<size_t>(size - sizeof value - 1, 256)));
+    const QString pattern =
+        QString::fromUtf8(reinterpret_cast<const char*>(data) + sizeof value + 1,
+                          qsizetype(std::min<size_t>(size - sizeof value - 1, 256)));
     (void)tutarmetin(value, pattern);
 
     // The program's own patterns, with amounts the counter can hold.

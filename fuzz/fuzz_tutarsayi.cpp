@@ -7,15 +7,13 @@
 #include <cstdlib>
 
 // Half a kuruş of rounding, plus the spacing of doubles near the amount.
-static double ulp(double x)
-{
+static double ulp(double x) {
     return std::nextafter(x, HUGE_VAL) - x;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
-    const QString text =
-        QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(std::min<size_t>(size, 4096)));
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data),
+                                           qsizetype(std::min<size_t>(size, 4096)));
     const auto value = tutarsayi(text);
     if (!value)
         return 0;

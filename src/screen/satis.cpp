@@ -1,5 +1,6 @@
 #include "satis.h"
 
+#include "accessibility.h"
 #include "activeresize.h"
 #include "barcodefield.h"
 #include "layouttable.h"
@@ -163,10 +164,17 @@ void Satis::buildControls() {
     place(kaapt, nullptr);
 
     connect(ActiveResize1, &ActiveResize::relaidOut, satisekrani1, &SaleGridView::applyScale);
+
+    erisim::installPictureKeyFactory();
+    erisim::describeControls(this);
+    erisim::announceTotal(toplam, m_grid.total());
 }
 
 void Satis::routeEvents() {
-    connect(&m_grid, &SaleGrid::totalChanged, toplam, &QLabel::setText);
+    connect(&m_grid, &SaleGrid::totalChanged, toplam, [this](const QString& total) {
+        toplam->setText(total);
+        erisim::announceTotal(toplam, total);
+    });
     connect(barkod, &BarcodeField::enterPressed, this, &Satis::barkodekle);
     for (std::size_t i = 0; i < hizlitus.size(); ++i) {
         connect(hizlitus[i], &PictureKey::clicked, this, [this, i] {

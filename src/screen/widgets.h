@@ -40,6 +40,8 @@ public:
     explicit PictureKey(QWidget* parent = nullptr);
 
     void setImage(const QImage& image);
+    // Acts as if the key had been touched (for assistive technology).
+    void click() { emit clicked(); }
     const QImage& image() const { return m_image; }
 
 signals:
