@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The long checks, after scripts/test.sh: the whole suite under four locales,
 # a million random events, the whole suite under address and undefined-behaviour
-# sanitizers, and each fuzz target for FUZZ_SECONDS (60) seconds.
+# sanitizers, each fuzz target for FUZZ_SECONDS (60) seconds, and the Debian
+# package installed, started and removed. Needs root.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh --hardening
@@ -41,4 +42,7 @@ for target in tutarsayi tutarmetin keyfilter; do
     }
     grep -E 'stat::number_of_executed_units|Done' "$work/$target.log" | sed "s/^/fuzz_$target: /"
 done
+echo "== the Debian package, installed and removed"
+bash scripts/package-test.sh
+
 echo "hardening: all checks passed"

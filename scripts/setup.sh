@@ -4,12 +4,12 @@
 set -euo pipefail
 
 packages=(
-    g++ cmake ninja-build pkg-config
+    g++ cmake ninja-build pkg-config dpkg-dev
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
     fonts-liberation2 fonts-dejavu-core
     locales
     cups cups-client poppler-utils
-    xvfb xauth
+    xvfb xauth xdotool
 )
 # clang-14 provides clang++ through its alternatives only with the clang package.
 [ "${1:-}" = "--hardening" ] && packages+=(clang)
