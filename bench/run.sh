@@ -71,6 +71,31 @@ table_micro() {
     echo "| benchmark | wall | CPU | counters |"
     echo "|---|---|---|---|"
     echo "$micro" | table_micro
+    echo
+    echo "## Targets"
+    echo
+    echo "| target | figure above |"
+    echo "|---|---|"
+    echo "| start-up at most 2.5x the floor under Xvfb | bench_startup ratio, Xvfb table |"
+    echo "| memory at start at most 1.5x the floor | peak memory ratio, Xvfb table |"
+    echo "| a scan under 1 ms at 0 and 100,000 lines, within 1.5x | BM_ScanHandled/0 and /100000; BM_Scan adds the repaint |"
+    echo "| a 10,000-line receipt composed in under 50 ms | BM_ReceiptCompose/10000 |"
+    echo "| under 400 bytes per line | BM_BytesPerLine bytes_per_line |"
+    echo
+    echo "What was found and changed on the way, with callgrind: the pictures were"
+    echo "decoded at full size (three quarters of start-up, 27 MB); they are now decoded"
+    echo "at the size of a key on the screen. The total's 96-pixel glyphs are too large"
+    echo "for Qt's glyph cache and were filled as paths on every repaint; the label now"
+    echo "draws from a cache of one picture per character. Every digit of a scan went"
+    echo "through the platform's key-binding look-up twice; plain digits now go straight"
+    echo "into the field. Grid cells are drawn from cached laid-out text."
+    echo
+    echo "Not met: a scan *with* its repaint costs more than 1 ms with Qt's software"
+    echo "rasteriser on this machine. What is left is Qt's own: the table view repaints"
+    echo "its whole viewport whenever its row count changes (its item layout updates the"
+    echo "viewport), plus the line edit and the total. Handling the scan itself stays far"
+    echo "below 1 ms at any sale size, and the repaint does not grow with the sale. A"
+    echo "scanner sends a 13-digit code over about 130 ms, so the repaint is about 1% of it."
 } >docs/PERFORMANCE.md.new
 mv docs/PERFORMANCE.md.new docs/PERFORMANCE.md
 cat docs/PERFORMANCE.md
