@@ -50,6 +50,12 @@ void sendKey(QWidget* to, Qt::Key key, const QString& text) {
     QApplication::sendEvent(to, &release);
 }
 
+void scanOnce(QWidget* barkod, const QString& code) {
+    for (QChar c : code)
+        sendKey(barkod, Qt::Key(c.unicode()), QString(c));
+    sendKey(barkod, Qt::Key_Return, QStringLiteral("\r"));
+}
+
 // One scan: thirteen digits and Enter as key events into the barcode field,
 // then whatever the window does in reply (the grid scrolling to the new line).
 void BM_Scan(benchmark::State& state) {
@@ -57,9 +63,7 @@ void BM_Scan(benchmark::State& state) {
     auto* barkod = s.satis.findChild<QLineEdit*>(QStringLiteral("barkod"));
     const QString code = QStringLiteral("8690504123456");
     for (auto _ : state) {
-        for (QChar c : code)
-            sendKey(barkod, Qt::Key(c.unicode()), QString(c));
-        sendKey(barkod, Qt::Key_Return, QStringLiteral("\r"));
+        scanOnce(barkod, code);
         QCoreApplication::processEvents();
     }
     state.counters["lines_at_end"] = s.satis.grid().lineCount();
@@ -73,9 +77,7 @@ void BM_ScanHandled(benchmark::State& state) {
     auto* barkod = s.satis.findChild<QLineEdit*>(QStringLiteral("barkod"));
     const QString code = QStringLiteral("8690504123456");
     for (auto _ : state) {
-        for (QChar c : code)
-            sendKey(barkod, Qt::Key(c.unicode()), QString(c));
-        sendKey(barkod, Qt::Key_Return, QStringLiteral("\r"));
+        scanOnce(barkod, code);
         state.PauseTiming();
         QCoreApplication::processEvents();
         state.ResumeTiming();

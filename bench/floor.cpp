@@ -1,20 +1,9 @@
 // The floor of start-up: what Qt itself costs to show one maximized window.
-#include <QApplication>
-#include <QEvent>
-#include <QScreen>
-#include <QTimer>
-#include <QWidget>
+#include "firstframe.h"
 
-namespace {
-class FirstFrame final : public QObject {
-public:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint)
-            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-        return QObject::eventFilter(watched, event);
-    }
-};
-} // namespace
+#include <QApplication>
+#include <QScreen>
+#include <QWidget>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);

@@ -1,7 +1,8 @@
 // Picture faults as a shop owner makes them, each in a folder of its own
 // beside a copy of a program that opens the sales screen as the counter does.
 
-#include <QBuffer>
+#include "jpegfixtures.h"
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -16,26 +17,6 @@ using namespace Qt::StringLiterals;
 namespace {
 const QString sourcePictures = QStringLiteral(TALVIREK_SOURCE_DIR "/resim/");
 const QString probe = QStringLiteral(SCREEN_PROBE);
-
-QByteArray jpeg(int width, int height) {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(QColor(40, 160, 60));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 70);
-    return bytes;
-}
-
-QByteArray hugeHeader() {
-    QByteArray bytes = jpeg(16, 16);
-    const qsizetype sof = bytes.indexOf(QByteArray("\xFF\xC0", 2));
-    for (qsizetype at : {sof + 5, sof + 7}) {
-        bytes[at] = char(30000 >> 8);
-        bytes[at + 1] = char(30000 & 0xFF);
-    }
-    return bytes;
-}
 
 bool write(const QString& path, const QByteArray& bytes) {
     QFile file(path);
@@ -97,9 +78,9 @@ void TestPictureFaults::screenOpensAndKeysWork() {
     } else if (fault == u"text") {
         QVERIFY(write(victim, "KARPUZ 2,50\n"));
     } else if (fault == u"huge header") {
-        QVERIFY(write(victim, hugeHeader()));
+        QVERIFY(write(victim, jpegClaiming(30000, 30000)));
     } else if (fault == u"big photo") {
-        QVERIFY(write(victim, jpeg(8000, 6000)));
+        QVERIFY(write(victim, jpegBytes(8000, 6000)));
     } else if (fault == u"folder") {
         QVERIFY(folder.mkpath(u"resim/KARPUZ.jpg"_s));
     } else if (fault == u"fifo") {

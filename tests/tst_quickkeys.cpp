@@ -1,3 +1,4 @@
+#include "jpegfixtures.h"
 #include "testsupport.h"
 
 #include "screen/widgets.h"
@@ -19,27 +20,6 @@ PictureKey* key(ShownScreen& s, int number) {
     return s.find<PictureKey>(u"hizlitus%1a"_s.arg(number));
 }
 
-QByteArray smallJpeg() {
-    QImage image(16, 16, QImage::Format_RGB32);
-    image.fill(Qt::green);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG");
-    return bytes;
-}
-
-// A JPEG whose header claims 30000 x 30000 pixels.
-QByteArray hugeJpegHeader() {
-    QByteArray bytes = smallJpeg();
-    const qsizetype sof = bytes.indexOf(QByteArray("\xFF\xC0", 2));
-    Q_ASSERT(sof > 0);
-    for (qsizetype at : {sof + 5, sof + 7}) { // height, then width, big-endian
-        bytes[at] = char(30000 >> 8);
-        bytes[at + 1] = char(30000 & 0xFF);
-    }
-    return bytes;
-}
 } // namespace
 
 class TestQuickKeys : public QObject {
@@ -186,7 +166,7 @@ void TestQuickKeys::aBadPictureLeavesOnlyItsKeyBare() {
         out.write("bu bir resim değil\n");
     } else if (fault == u"huge") {
         QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write(hugeJpegHeader());
+        out.write(jpegClaiming(30000, 30000));
     } else if (fault == u"folder") {
         QVERIFY(folder.mkpath(u"resim/LİMON.jpg"_s));
     } else if (fault == u"unreadable") {

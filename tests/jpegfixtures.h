@@ -1,0 +1,30 @@
+#pragma once
+// JPEG files made on the spot for the picture-fault tests.
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+
+// A plain green JPEG of the given size.
+inline QByteArray jpegBytes(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor(40, 160, 60));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 70);
+    return bytes;
+}
+
+// A small JPEG whose header claims the given size (big-endian height, width).
+inline QByteArray jpegClaiming(int width, int height) {
+    QByteArray bytes = jpegBytes(16, 16);
+    const qsizetype sof = bytes.indexOf(QByteArray("\xFF\xC0", 2));
+    if (sof < 0)
+        return {};
+    bytes[sof + 5] = char(height >> 8);
+    bytes[sof + 6] = char(height & 0xFF);
+    bytes[sof + 7] = char(width >> 8);
+    bytes[sof + 8] = char(width & 0xFF);
+    return bytes;
+}
