@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QTimer>
 
@@ -52,6 +53,7 @@ private slots:
     void focusStaysInTheBarcodeField_data();
     void focusStaysInTheBarcodeField();
     void newestLineStaysInView();
+    void gridOnScreenMatchesAFullRepaint();
 };
 
 void TestSatis::cleanup() {
@@ -282,6 +284,33 @@ void TestSatis::newestLineStaysInView() {
     addLines(s.satis, 200);
     const QModelIndex newest = view->model()->index(199, 1);
     QTRY_VERIFY(view->viewport()->rect().contains(view->visualRect(newest)));
+}
+
+void TestSatis::gridOnScreenMatchesAFullRepaint() {
+    // The grid repaints only what a new line changes; what is on screen must
+    // still be exactly what painting the whole grid afresh gives.
+    ShownScreen s;
+    if (s.satis.devicePixelRatioF() != 1.0)
+        QSKIP("the offscreen platform's window grab is compared at a pixel ratio of one");
+    auto* view = s.find<QTableView>(u"satisekrani1"_s);
+    QWidget* viewport = view->viewport();
+    auto onScreen = [&] {
+        const qreal ratio = s.satis.devicePixelRatioF();
+        const QRect area(viewport->mapTo(&s.satis, QPoint(0, 0)), viewport->size());
+        const QImage window = s.satis.screen()->grabWindow(s.satis.winId()).toImage();
+        return window.copy(QRect((area.topLeft() * ratio), area.size() * ratio))
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    auto afresh = [&] { return viewport->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    for (int step : {1, 2, 5, 30, 3}) {
+        for (int i = 0; i < step; ++i) {
+            s.satis.grid().satirekle(QString::number(i), u"ÜRÜN"_s, u"1,00"_s, u"1,00"_s);
+            QCoreApplication::processEvents();
+        }
+        QTRY_COMPARE(onScreen(), afresh());
+    }
+    s.satis.satistemizle();
+    QTRY_COMPARE(onScreen(), afresh());
 }
 
 QTEST_MAIN(TestSatis)
