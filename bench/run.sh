@@ -90,12 +90,13 @@ table_micro() {
     echo "through the platform's key-binding look-up twice; plain digits now go straight"
     echo "into the field. Grid cells are drawn from cached laid-out text."
     echo
-    echo "Not met: a scan *with* its repaint costs more than 1 ms with Qt's software"
-    echo "rasteriser on this machine. What is left is Qt's own: the table view repaints"
-    echo "its whole viewport whenever its row count changes (its item layout updates the"
-    echo "viewport), plus the line edit and the total. Handling the scan itself stays far"
-    echo "below 1 ms at any sale size, and the repaint does not grow with the sale. A"
-    echo "scanner sends a 13-digit code over about 130 ms, so the repaint is about 1% of it."
+    echo "The grid's item layout repainted the whole grid on every new line; the grid"
+    echo "now repaints only the rows a line adds (a test compares the screen with a full"
+    echo "repaint). What a scan's repaint still costs is Qt's own: the line edit laying out"
+    echo "its text, the scroll bar, the total and the new rows. Handling the scan itself"
+    echo "(BM_ScanHandled) stays far below 1 ms at any sale size; with its repaint"
+    echo "(BM_Scan) it is about 1 ms on this machine's software rasteriser, and it does not"
+    echo "grow with the sale. A scanner sends a 13-digit code over about 130 ms."
 } >docs/PERFORMANCE.md.new
 mv docs/PERFORMANCE.md.new docs/PERFORMANCE.md
 cat docs/PERFORMANCE.md
