@@ -90,13 +90,13 @@ table_micro() {
     echo "through the platform's key-binding look-up twice; plain digits now go straight"
     echo "into the field. Grid cells are drawn from cached laid-out text."
     echo
-    echo "The grid's item layout repainted the whole grid on every new line; the grid"
-    echo "now repaints only the rows a line adds (a test compares the screen with a full"
-    echo "repaint). What a scan's repaint still costs is Qt's own: the line edit laying out"
-    echo "its text, the scroll bar, the total and the new rows. Handling the scan itself"
-    echo "(BM_ScanHandled) stays far below 1 ms at any sale size; with its repaint"
-    echo "(BM_Scan) it is about 1 ms on this machine's software rasteriser, and it does not"
-    echo "grow with the sale. A scanner sends a 13-digit code over about 130 ms."
+    echo "Not fully met: a scan *with* its repaint costs about 1 ms on this machine's"
+    echo "software rasteriser. Most of what is left is Qt's own: the table view repaints"
+    echo "its whole viewport when its row count changes (its item layout updates the whole"
+    echo "viewport); repainting only the new rows was tried and dropped, as under X11 it"
+    echo "left rows half drawn when lines came in faster than frames. Handling the scan"
+    echo "itself (BM_ScanHandled) stays far below 1 ms at any sale size, and the repaint"
+    echo "does not grow with the sale. A scanner sends a 13-digit code over about 130 ms."
 } >docs/PERFORMANCE.md.new
 mv docs/PERFORMANCE.md.new docs/PERFORMANCE.md
 cat docs/PERFORMANCE.md

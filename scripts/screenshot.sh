@@ -20,10 +20,10 @@ export DISPLAY=$display
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 build/talvirek &
 app=$!
-for _ in $(seq 100); do
-    xdotool search --name 'TALVIREK TEST PROGRAMI' >/dev/null 2>&1 && break
-    sleep 0.1
-done
+timeout 30 xdotool search --sync --onlyvisible --name '^TALVIREK TEST PROGRAMI$' >/dev/null 2>&1 || {
+    echo "screenshot: the window did not appear" >&2
+    exit 1
+}
 sleep 2
 [ -n "$actions" ] && eval "$actions" && sleep 0.5
 import -window root "$out"

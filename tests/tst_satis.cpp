@@ -287,8 +287,8 @@ void TestSatis::newestLineStaysInView() {
 }
 
 void TestSatis::gridOnScreenMatchesAFullRepaint() {
-    // The grid repaints only what a new line changes; what is on screen must
-    // still be exactly what painting the whole grid afresh gives.
+    // Lines come in faster than the grid is painted; what is on screen must
+    // be exactly what painting the whole grid afresh gives.
     ShownScreen s;
     if (s.satis.devicePixelRatioF() != 1.0)
         QSKIP("the offscreen platform's window grab is compared at a pixel ratio of one");

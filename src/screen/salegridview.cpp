@@ -111,25 +111,6 @@ void SaleGridView::applyScale() {
     horizontalHeader()->setFixedHeight(rowHeight);
 }
 
-void SaleGridView::doItemsLayout() {
-    const int rows = model() ? model()->rowCount() : 0;
-    const int firstNew = m_laidOutRows;
-    m_laidOutRows = rows;
-    if (firstNew == 0 || rows <= firstNew || !viewport()->isVisible()) {
-        QTableView::doItemsLayout();
-        return;
-    }
-    // The item layout asks for the whole grid to be repainted on every scan.
-    // The earlier rows have not changed (their cells repaint themselves when
-    // they do), so that request is held back and only the new rows are painted;
-    // scrolling moves the rest by copying.
-    viewport()->setAttribute(Qt::WA_UpdatesDisabled, true);
-    QTableView::doItemsLayout();
-    viewport()->setAttribute(Qt::WA_UpdatesDisabled, false);
-    const int top = std::max(0, rowViewportPosition(firstNew));
-    viewport()->update(QRect(0, top, viewport()->width(), viewport()->height() - top));
-}
-
 void SaleGridView::changeEvent(QEvent* event) {
     QTableView::changeEvent(event);
     if (event->type() == QEvent::FontChange)

@@ -16,10 +16,6 @@ public:
     // Applies the sale's column widths at the present scale, and row heights for the font.
     void applyScale();
 
-    // Lays the lines out again. When lines were only added at the end, it
-    // repaints the new rows alone rather than the whole grid.
-    void doItemsLayout() override;
-
 protected:
     void changeEvent(QEvent* event) override;
 
@@ -29,5 +25,4 @@ private:
     SaleGrid* m_grid;
     const ActiveResize* m_scaler;
     bool m_scrollPending = false;
-    int m_laidOutRows = 0;
 };
