@@ -31,7 +31,11 @@ QString run(const QString& program, const QStringList& arguments, int* exitCode 
     env.insert(u"LC_ALL"_s, u"C"_s);
     env.insert(u"LANGUAGE"_s, u"C"_s);
     p.setProcessEnvironment(env);
-    p.start(program, arguments);
+    // The administration tools live in sbin, which a plain user's PATH may lack.
+    QString path = QStandardPaths::findExecutable(program);
+    if (path.isEmpty())
+        path = QStandardPaths::findExecutable(program, {u"/usr/sbin"_s, u"/sbin"_s});
+    p.start(path.isEmpty() ? program : path, arguments);
     p.waitForFinished(30000);
     if (exitCode)
         *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;

@@ -18,7 +18,6 @@
 #include "widgets.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
