@@ -4,6 +4,7 @@
 # sanitizers, each fuzz target for FUZZ_SECONDS (60) seconds, and the Debian
 # package installed, started and removed. Needs root.
 set -euo pipefail
+export PATH="$PATH:/usr/local/sbin:/usr/sbin:/sbin"
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh --hardening
 preset=default

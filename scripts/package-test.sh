@@ -3,6 +3,7 @@
 # the installed program, checks its window and its eighteen pictures, and
 # removes the package again. Needs root.
 set -euo pipefail
+export PATH="$PATH:/usr/local/sbin:/usr/sbin:/sbin"
 cd "$(dirname "$0")/.."
 root=$PWD
 bash scripts/setup.sh

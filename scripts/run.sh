@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the counter and starts it.
 set -euo pipefail
+export PATH="$PATH:/usr/local/sbin:/usr/sbin:/sbin"
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake --preset default >/dev/null

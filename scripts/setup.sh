@@ -2,6 +2,7 @@
 # Installs the Debian packages the counter needs to build, run and test, and
 # generates the locales the tests run under. Installs nothing that is already there.
 set -euo pipefail
+export PATH="$PATH:/usr/local/sbin:/usr/sbin:/sbin"
 
 packages=(
     g++ cmake ninja-build pkg-config dpkg-dev
