@@ -3,6 +3,8 @@
 # Usage: bench/run.sh [--short]   (--short: a quick pass that only proves they run)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+export PATH="$PATH:/usr/local/sbin:/usr/sbin:/sbin"
+export LC_ALL=C.UTF-8 LANG=C.UTF-8
 short=0
 [ "${1:-}" = "--short" ] && short=1
 bash scripts/setup.sh

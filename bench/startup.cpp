@@ -11,7 +11,6 @@ int main(int argc, char* argv[]) {
     Satis satis;
     FirstFrame firstFrame;
     satis.installEventFilter(&firstFrame);
-    satis.setGeometry(satis.screen()->availableGeometry());
-    satis.showMaximized();
+    satis.showOnItsScreen();
     return app.exec();
 }

@@ -5,8 +5,10 @@
 # package installed, started and removed. Needs root.
 set -euo pipefail
 export PATH="$PATH:/usr/local/sbin:/usr/sbin:/sbin"
+# Tools run under a UTF-8 locale whatever the caller's: file names carry Turkish letters.
+export LC_ALL=C.UTF-8 LANG=C.UTF-8
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh --hardening
+bash scripts/setup.sh hardening
 preset=default
 [ "${CI:-}" = "true" ] && preset=ci
 fuzz_seconds=${FUZZ_SECONDS:-60}

@@ -2,6 +2,7 @@
 # Draws the 329x110 logo of the sales screen (assets/logo.jpg) with ImageMagick.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+export LC_ALL=C.UTF-8 LANG=C.UTF-8
 convert -size 329x110 xc:white \
     -fill '#1b5e20' -draw 'roundrectangle 4,4 324,105 14,14' \
     -fill white -draw 'roundrectangle 9,9 319,100 10,10' \

@@ -6,6 +6,7 @@
 # Needs node/npm, librsvg2-bin and ImageMagick; run it only to remake them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+export LC_ALL=C.UTF-8 LANG=C.UTF-8
 root=$PWD
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -3,6 +3,7 @@
 # on a 1366x768 screen.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+export LC_ALL=C.UTF-8 LANG=C.UTF-8
 cmake --build --preset default >/dev/null
 bash scripts/screenshot.sh docs/ekran.png 1366x768 '
     xdotool type --delay 20 8690504123456; xdotool key Return

@@ -5,13 +5,11 @@
 #   commands, for instance), e.g. 'xdotool type 8690001; xdotool key Return'.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+export LC_ALL=C.UTF-8 LANG=C.UTF-8
 out=${1:?output file}
 size=${2:-1366x768}
 actions=${3:-}
-command -v Xvfb >/dev/null && command -v import >/dev/null || {
-    echo "screenshot: needs Xvfb and ImageMagick (apt-get install xvfb imagemagick xdotool)" >&2
-    exit 1
-}
+bash scripts/setup.sh screenshot
 display=:$((90 + RANDOM % 100))
 Xvfb "$display" -screen 0 "${size}x24" -nolisten tcp &
 xvfb=$!

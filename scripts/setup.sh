@@ -1,23 +1,34 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the counter needs to build, run and test, and
-# generates the locales the tests run under. Installs nothing that is already there.
+# Installs the Debian packages that the project's commands need and generates
+# the locales the tests run under; installs nothing that is already there.
+# Usage: setup.sh [PROFILE...]; with none, what building, running and testing
+# need. Profiles: package (the Debian package), hardening (sanitizers and
+# fuzzing), fresh-root (the bare-machine check), screenshot.
 set -euo pipefail
 export PATH="$PATH:/usr/local/sbin:/usr/sbin:/sbin"
+export LC_ALL=C.UTF-8 LANG=C.UTF-8
 
 packages=(
-    g++ cmake ninja-build pkg-config dpkg-dev
-    qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
-    fonts-liberation2 fonts-dejavu-core
-    locales
-    cups cups-client poppler-utils
-    xvfb xauth xdotool
+    # building the program, its tests and benchmarks
+    g++ cmake ninja-build pkg-config
+    qt6-base-dev qt6-base-dev-tools libgl-dev libbenchmark-dev
+    # running it: the X11 platform plugin and the fonts the layout asks for
+    qt6-qpa-plugins fonts-liberation2 fonts-dejavu-core
+    # the tests: locales, a private CUPS scheduler, PDF text, a virtual display
+    locales cups cups-client poppler-utils xvfb xauth xdotool
+    # building the Debian package as the README says (dpkg-shlibdeps needs file)
+    dpkg-dev file
 )
-# clang-14 provides clang++ through its alternatives only with the clang package.
-[ "${1:-}" = "--hardening" ] && packages+=(clang)
-# The hardening run (scripts/hardening.sh) also needs clang and libFuzzer.
-if [ "${1:-}" = "--hardening" ]; then
-    packages+=(clang-14 libclang-rt-14-dev)
-fi
+for profile in "$@"; do
+    case $profile in
+    package) ;;
+    hardening) packages+=(clang clang-14 libclang-rt-14-dev) ;;
+    fresh-root) packages+=(debootstrap debian-archive-keyring git) ;;
+    screenshot) packages+=(imagemagick x11-utils) ;;
+    *) echo "setup: unknown profile '$profile'" >&2; exit 2 ;;
+    esac
+done
+
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -3,6 +3,8 @@
 # Under CI (CI=true) warnings are errors.
 set -euo pipefail
 export PATH="$PATH:/usr/local/sbin:/usr/sbin:/sbin"
+# Tools run under a UTF-8 locale whatever the caller's: file names carry Turkish letters.
+export LC_ALL=C.UTF-8 LANG=C.UTF-8
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 preset=default

@@ -157,8 +157,18 @@ void TestPrintCups::initTestCase() {
     QVERIFY2(!QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty(),
              "pdftotext is not installed (poppler-utils)");
     QVERIFY(m_root.isValid() && m_workDir.isValid());
-    // Everything that speaks to CUPS here, Qt included, goes to the private scheduler.
-    qputenv("CUPS_SERVER", QFile::encodeName(m_root.path() + u"/cups.sock"_s));
+    // Everything that speaks to CUPS here, Qt included, goes to the private
+    // scheduler, and no client setting of this machine or its user (a default
+    // printer in lpoptions, another server in client.conf) can steer it.
+    const QString socket = m_root.path() + u"/cups.sock"_s;
+    qputenv("CUPS_SERVER", QFile::encodeName(socket));
+    qputenv("CUPS_SERVERROOT", QFile::encodeName(m_root.path()));
+    QDir(m_root.path()).mkpath(u"home"_s);
+    qputenv("HOME", QFile::encodeName(m_root.path() + u"/home"_s));
+    QFile client(m_root.path() + u"/client.conf"_s);
+    QVERIFY(client.open(QIODevice::WriteOnly));
+    client.write((u"ServerName "_s + socket + u'\n').toUtf8());
+    client.close();
     qunsetenv("PRINTER");
     qunsetenv("LPDEST");
     QVERIFY2(startScheduler(), qPrintable(QString::fromUtf8(m_cupsd.readAll())));

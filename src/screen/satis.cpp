@@ -214,6 +214,12 @@ void Satis::loadPictures() {
         hizlitus[i]->setImage(loadPicture(folder + quickkeys::table[i].picture, box));
 }
 
+void Satis::showOnItsScreen() {
+    // Maximized; where no window manager maximizes it, it still covers the screen.
+    setGeometry(screen()->availableGeometry());
+    showMaximized();
+}
+
 void Satis::focusBarcode() {
     barkod->setFocus(Qt::OtherFocusReason);
 }

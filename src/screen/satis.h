@@ -40,6 +40,9 @@ public:
 
     SaleGrid& grid() { return m_grid; }
 
+    // Shows the window over the whole of its screen, as the counter opens it.
+    void showOnItsScreen();
+
     // Adds the scanned code in the barcode field as a line.
     void barkodekle();
     // Clears the sale: total, barcode field, grid; focus back to the barcode field.
