@@ -1,8 +1,8 @@
 // Costs of the sale's hot paths: a scan, a quick key, a line added to the
 // model, and the receipt, at growing sale sizes; and memory per line.
-#include "receipt/receiptprinter.h"
-#include "receipt/receipttext.h"
-#include "sale/clock.h"
+#include "print/receiptprinter.h"
+#include "sale/receipttext.h"
+#include "mock/fixedclock.h"
 #include "sale/maker.h"
 #include "sale/salegrid.h"
 #include "screen/satis.h"
@@ -24,6 +24,14 @@ public:
     }
 };
 
+// Pictures from the source tree; the benchmark never meets a message box.
+SatisOptions benchOptions(ReceiptPrinter* printer) {
+    SatisOptions options;
+    options.programFolder = QStringLiteral(TALVIREK_SOURCE_DIR);
+    options.printer = printer;
+    return options;
+}
+
 void prefill(SaleGrid& grid, int lines) {
     const QString name = QStringLiteral("BARKODLU ÜRÜN");
     const QString price = QStringLiteral("1,00");
@@ -33,7 +41,7 @@ void prefill(SaleGrid& grid, int lines) {
 
 struct Screen {
     explicit Screen(int lines)
-        : satis(SatisOptions{QStringLiteral(TALVIREK_SOURCE_DIR), nullptr, &printer}) {
+        : satis(benchOptions(&printer)) {
         satis.resize(1366, 740);
         satis.show();
         prefill(satis.grid(), lines);
@@ -106,7 +114,7 @@ BENCHMARK(BM_QuickKey)->Arg(0)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicros
 // One line added to the model alone.
 void BM_Satirekle(benchmark::State& state) {
     SaleGrid grid;
-    grid.tablohazirla(9135);
+    grid.tablohazirla();
     prefill(grid, int(state.range(0)));
     const QString code = QStringLiteral("8690504123456");
     const QString name = QStringLiteral("BARKODLU ÜRÜN");
@@ -118,7 +126,7 @@ BENCHMARK(BM_Satirekle)->Arg(0)->Arg(10000)->Arg(100000)->Unit(benchmark::kNanos
 
 void BM_ReceiptCompose(benchmark::State& state) {
     SaleGrid grid;
-    grid.tablohazirla(9135);
+    grid.tablohazirla();
     prefill(grid, int(state.range(0)));
     const FixedClock clock(QDateTime(QDate(2026, 12, 12), QTime(14, 5, 9)));
     const QString host = maker::hostName();
@@ -142,7 +150,7 @@ void BM_BytesPerLine(benchmark::State& state) {
     for (auto _ : state) {
         const size_t before = mallinfo2().uordblks;
         auto grid = std::make_unique<SaleGrid>();
-        grid->tablohazirla(9135);
+        grid->tablohazirla();
         prefill(*grid, lines);
         perLine = double(mallinfo2().uordblks - before) / lines;
         benchmark::DoNotOptimize(grid.get());

@@ -76,15 +76,27 @@ mount_root() {
     chmod +x "$root/usr/sbin/policy-rc.d"
 }
 
+# Starts a command on a virtual display in the root and waits for the sales window.
 find_window() {
-    inside 'cd /root && Xvfb :7 -screen 0 1366x768x24 -nolisten tcp >/dev/null 2>&1 &
-        for _ in $(seq 100); do [ -e /tmp/.X11-unix/X7 ] && break; sleep 0.1; done
-        DISPLAY=:7 /usr/bin/talvirek >/dev/null 2>&1 &
-        app=$!
-        DISPLAY=:7 timeout 30 xdotool search --sync --name "^TALVIREK TEST PROGRAMI\$"
-        found=$?
-        kill $app; kill %1; wait
-        exit $found'
+    inside "cd /talvirek
+        Xvfb :7 -screen 0 1366x768x24 -nolisten tcp >/dev/null 2>&1 &
+        xvfb=\$!
+        for _ in \$(seq 100); do [ -e /tmp/.X11-unix/X7 ] && break; sleep 0.1; done
+        DISPLAY=:7 $1 >/dev/null 2>&1 &
+        app=\$!
+        DISPLAY=:7 timeout 120 xdotool search --sync --name '^TALVIREK TEST PROGRAMI\$'
+        found=\$?
+        kill \$app \$xvfb
+        wait
+        exit \$found"
+}
+
+# Without any display the program says so in one line and ends with code 2.
+no_display() {
+    local out rc=0
+    out=$(inside 'cd /talvirek && bash scripts/run.sh' 2>&1) || rc=$?
+    echo "$out"
+    [ "$rc" -eq 2 ] && echo "$out" | tail -1 | grep -q "masaüstünden başlatın"
 }
 
 echo "fresh-root check: Debian 12 from $mirror in $root"
@@ -92,12 +104,14 @@ timed "debootstrap (minbase)" debootstrap --variant=minbase bookworm "$root" "$m
 step="mounting the root"
 mount_root
 timed "cloning the repository" git clone -q "$repo" "$root/talvirek"
+timed "README run command, first run (no display: says so)" no_display
 timed "README test command, first run" inside 'cd /talvirek && bash scripts/test.sh'
 timed "README test command, second run" inside 'cd /talvirek && bash scripts/test.sh'
+timed "README run command, second run (window on Xvfb)" find_window "bash scripts/run.sh"
 timed "README install: build" inside 'cd /talvirek && bash scripts/setup.sh && cmake --preset default && cmake --build --preset default'
-timed "README install: package" inside 'cd /talvirek && (cd build && cpack -G DEB)'
+timed "README install: package" inside 'cd /talvirek && (cd build && LC_ALL=C.UTF-8 cpack -G DEB)'
 timed "README install: apt-get install" inside 'cd /talvirek && DEBIAN_FRONTEND=noninteractive apt-get install -y ./build/talvirek_*_amd64.deb'
-timed "installed program opens its window" find_window
+timed "installed program opens its window" find_window /usr/bin/talvirek
 timed "README install: apt-get remove" inside 'DEBIAN_FRONTEND=noninteractive apt-get remove -y talvirek && ! test -e /usr/bin/talvirek'
 step="done"
 echo "fresh-root check: passed"

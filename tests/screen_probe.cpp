@@ -1,6 +1,6 @@
 // Opens the sales screen as the program does (pictures from the folder beside
 // this executable), touches all eighteen keys and reports what it saw:
-//   pictures N lines N total TEXT peak_kib N
+//   pictures N lines N total TEXT peak_kib N bare K,K (or -)
 #include "screen/satis.h"
 #include "screen/widgets.h"
 
@@ -15,11 +15,14 @@ int main(int argc, char* argv[]) {
     satis.show();
     QCoreApplication::processEvents();
     int pictures = 0;
+    QStringList bare;
     for (int n = 1; n <= 18; ++n) {
         auto* key = satis.findChild<PictureKey*>(QStringLiteral("hizlitus%1a").arg(n));
         if (!key)
             return 3;
         pictures += key->image().isNull() ? 0 : 1;
+        if (key->image().isNull())
+            bare.append(QString::number(n));
         const QPointF at(key->width() / 2.0, key->height() / 2.0);
         QMouseEvent press(QEvent::MouseButtonPress, at, key->mapToGlobal(at), Qt::LeftButton,
                           Qt::LeftButton, Qt::NoModifier);
@@ -37,6 +40,7 @@ int main(int argc, char* argv[]) {
             if (line.startsWith("VmHWM:"))
                 peakKiB = line.mid(6).trimmed().split(' ').value(0).toLongLong();
     QTextStream(stdout) << "pictures " << pictures << " lines " << satis.grid().lineCount()
-                        << " total " << satis.grid().total() << " peak_kib " << peakKiB << '\n';
+                        << " total " << satis.grid().total() << " peak_kib " << peakKiB
+                        << " bare " << (bare.isEmpty() ? QStringLiteral("-") : bare.join(u',')) << '\n';
     return 0;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Shared fixtures of the widget tests.
 
-#include "receipt/receiptprinter.h"
+#include "mock/queuedanswers.h"
+#include "print/receiptprinter.h"
 #include "screen/satis.h"
 
 #include <QApplication>
@@ -42,14 +43,45 @@ inline QString focusName(QWidget* window) {
     return w ? w->objectName() : QString();
 }
 
+// The message boxes of every screen the tests open.
+inline QueuedAnswers& answers() {
+    static QueuedAnswers queued;
+    return queued;
+}
+
+// The addresses the logo asked the desktop to open.
+inline QList<QUrl>& openedAddresses() {
+    static QList<QUrl> opened;
+    return opened;
+}
+
+inline SatisOptions testOptions(const QString& programFolder, ReceiptPrinter* printer,
+                                const Clock* clock = nullptr) {
+    SatisOptions options;
+    options.programFolder = programFolder;
+    options.clock = clock;
+    options.printer = printer;
+    options.dialogs = &answers();
+    options.openUrl = [](const QUrl& url) { openedAddresses().append(url); };
+    return options;
+}
+
 // A shown, active sales screen with its pictures from the given folder.
 struct ShownScreen {
-    explicit ShownScreen(const QString& programFolder = QStringLiteral(TALVIREK_SOURCE_DIR))
-        : satis(SatisOptions{programFolder, nullptr, &printer}) {
+    enum Boxes { QueuedAnswers, RealBoxes };
+    explicit ShownScreen(const QString& programFolder = QStringLiteral(TALVIREK_SOURCE_DIR),
+                         Boxes boxes = QueuedAnswers)
+        : satis(options(programFolder, boxes)) {
         satis.resize(1366, 740);
         satis.show();
         satis.activateWindow();
         (void)QTest::qWaitForWindowActive(&satis);
+    }
+    SatisOptions options(const QString& programFolder, Boxes boxes) {
+        SatisOptions o = testOptions(programFolder, &printer);
+        if (boxes == RealBoxes)
+            o.dialogs = nullptr;
+        return o;
     }
     template <typename T> T* find(const QString& name) { return satis.findChild<T*>(name); }
 

@@ -60,7 +60,8 @@ void TestAccessibility::quickKeysSpeakAsButtons() {
     QVERIFY(action);
     QVERIFY(action->actionNames().contains(QAccessibleActionInterface::pressAction()));
     action->doAction(QAccessibleActionInterface::pressAction());
-    QCOMPARE(s.satis.grid().cell(1, 2), u"BROKOLİ"_s);
+    // Qt presses a button for assistive technology the way it animates a click.
+    QTRY_COMPARE(s.satis.grid().cell(1, 2), u"BROKOLİ"_s);
     QCOMPARE(s.satis.grid().total(), u"12,00"_s);
 }
 

@@ -1,5 +1,5 @@
 #include "sale/amounttext.h"
-#include "sale/clock.h"
+#include "mock/fixedclock.h"
 
 #include <QLocale>
 #include <QRandomGenerator>

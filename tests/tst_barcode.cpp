@@ -1,5 +1,7 @@
 #include "testsupport.h"
 
+#include "mock/gridcontract.h"
+
 #include "screen/messagebox.h"
 
 #include <QClipboard>
@@ -93,7 +95,7 @@ void TestBarcode::enterAddsABarcodeLine() {
 
 void TestBarcode::enterAwayFromTheCodeColumnOnlyEmpties() {
     ShownScreen s;
-    s.satis.grid().setCol(2);
+    GridContract::setCol(s.satis.grid(), 2);
     typeText(&s.satis, u"8690"_s);
     QTest::keyClick(s.find<QLineEdit>(u"barkod"_s), Qt::Key_Return);
     QCOMPARE(s.satis.grid().rows(), 2);

@@ -24,6 +24,11 @@ bool write(const QString& path, const QByteArray& bytes) {
 }
 } // namespace
 
+enum class Fault {
+    None, NoFolder, EmptyFolder, EmptyFile, Truncated, Png, Text, HugeHeader, BigPhoto,
+    FolderInPlace, Fifo, Dangling, Unreadable
+};
+
 class TestPictureFaults : public QObject {
     Q_OBJECT
 private slots:
@@ -32,66 +37,83 @@ private slots:
 };
 
 void TestPictureFaults::screenOpensAndKeysWork_data() {
-    QTest::addColumn<QString>("fault");
-    QTest::addColumn<int>("pictures");
-    QTest::newRow("all present") << u"none"_s << 18;
-    QTest::newRow("no folder") << u"no folder"_s << 0;
-    QTest::newRow("every file missing") << u"empty folder"_s << 0;
-    QTest::newRow("empty file") << u"empty file"_s << 17;
-    QTest::newRow("truncated JPEG") << u"truncated"_s << 17;
-    QTest::newRow("PNG named .jpg") << u"png"_s << 18;
-    QTest::newRow("text named .jpg") << u"text"_s << 17;
-    QTest::newRow("30000x30000 header") << u"huge header"_s << 17;
-    QTest::newRow("8000x6000 photo") << u"big photo"_s << 18;
-    QTest::newRow("folder in its place") << u"folder"_s << 17;
-    QTest::newRow("named pipe in its place") << u"fifo"_s << 17;
-    QTest::newRow("dangling link") << u"dangling"_s << 17;
-    QTest::newRow("unreadable file") << u"unreadable"_s << 17;
+    // The damaged file is KARPUZ.jpg, the picture of key 6.
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<QString>("bare"); // keys left without a picture
+    const QString all = u"1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18"_s;
+    QTest::newRow("all present") << Fault::None << QString();
+    QTest::newRow("no folder") << Fault::NoFolder << all;
+    QTest::newRow("every file missing") << Fault::EmptyFolder << all;
+    QTest::newRow("empty file") << Fault::EmptyFile << u"6"_s;
+    QTest::newRow("truncated JPEG") << Fault::Truncated << u"6"_s;
+    QTest::newRow("PNG named .jpg") << Fault::Png << QString();
+    QTest::newRow("text named .jpg") << Fault::Text << u"6"_s;
+    QTest::newRow("30000x30000 header") << Fault::HugeHeader << u"6"_s;
+    QTest::newRow("8000x6000 photo") << Fault::BigPhoto << QString();
+    QTest::newRow("folder in its place") << Fault::FolderInPlace << u"6"_s;
+    QTest::newRow("named pipe in its place") << Fault::Fifo << u"6"_s;
+    QTest::newRow("dangling link") << Fault::Dangling << u"6"_s;
+    QTest::newRow("unreadable file") << Fault::Unreadable << u"6"_s;
 }
 
 void TestPictureFaults::screenOpensAndKeysWork() {
-    QFETCH(QString, fault);
-    QFETCH(int, pictures);
+    QFETCH(Fault, fault);
+    QFETCH(QString, bare);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString program = dir.filePath(u"talvirek"_s);
     QVERIFY(QFile::copy(probe, program));
     QFile::setPermissions(program, QFile::permissions(probe));
     QDir folder(dir.path());
-    if (fault != u"no folder") {
+    if (fault != Fault::NoFolder) {
         QVERIFY(folder.mkdir(u"resim"_s));
-        if (fault != u"empty folder")
+        if (fault != Fault::EmptyFolder)
             for (const QString& f : QDir(sourcePictures).entryList({u"*.jpg"_s}, QDir::Files))
                 QVERIFY(QFile::copy(sourcePictures + f, dir.filePath(u"resim/"_s + f)));
     }
     const QString victim = dir.filePath(u"resim/KARPUZ.jpg"_s);
-    if (fault != u"none" && fault != u"no folder" && fault != u"empty folder")
-        QFile::remove(victim);
-    if (fault == u"empty file") {
-        QVERIFY(write(victim, {}));
-    } else if (fault == u"truncated") {
-        QFile whole(sourcePictures + u"KARPUZ.jpg"_s);
+    const QString original = sourcePictures + u"KARPUZ.jpg"_s;
+    switch (fault) {
+    case Fault::None:
+    case Fault::NoFolder:
+    case Fault::EmptyFolder:
+        break;
+    case Fault::EmptyFile:
+        QVERIFY(QFile::remove(victim) && write(victim, {}));
+        break;
+    case Fault::Truncated: {
+        QFile whole(original);
         QVERIFY(whole.open(QIODevice::ReadOnly));
-        QVERIFY(write(victim, whole.read(whole.size() / 3)));
-    } else if (fault == u"png") {
-        QVERIFY(QImage(sourcePictures + u"KARPUZ.jpg"_s).save(victim, "PNG"));
-    } else if (fault == u"text") {
-        QVERIFY(write(victim, "KARPUZ 2,50\n"));
-    } else if (fault == u"huge header") {
-        QVERIFY(write(victim, jpegClaiming(30000, 30000)));
-    } else if (fault == u"big photo") {
-        QVERIFY(write(victim, jpegBytes(8000, 6000)));
-    } else if (fault == u"folder") {
-        QVERIFY(folder.mkpath(u"resim/KARPUZ.jpg"_s));
-    } else if (fault == u"fifo") {
+        QVERIFY(QFile::remove(victim) && write(victim, whole.read(whole.size() / 3)));
+        break;
+    }
+    case Fault::Png:
+        QVERIFY(QFile::remove(victim) && QImage(original).save(victim, "PNG"));
+        break;
+    case Fault::Text:
+        QVERIFY(QFile::remove(victim) && write(victim, "KARPUZ 2,50\n"));
+        break;
+    case Fault::HugeHeader:
+        QVERIFY(QFile::remove(victim) && write(victim, jpegClaiming(30000, 30000)));
+        break;
+    case Fault::BigPhoto:
+        QVERIFY(QFile::remove(victim) && write(victim, jpegBytes(8000, 6000)));
+        break;
+    case Fault::FolderInPlace:
+        QVERIFY(QFile::remove(victim) && folder.mkpath(u"resim/KARPUZ.jpg"_s));
+        break;
+    case Fault::Fifo:
+        QVERIFY(QFile::remove(victim));
         QVERIFY(mkfifo(QFile::encodeName(victim).constData(), 0644) == 0);
-    } else if (fault == u"dangling") {
-        QVERIFY(QFile::link(dir.filePath(u"nowhere.jpg"_s), victim));
-    } else if (fault == u"unreadable") {
-        QVERIFY(QFile::copy(sourcePictures + u"KARPUZ.jpg"_s, victim));
+        break;
+    case Fault::Dangling:
+        QVERIFY(QFile::remove(victim) && QFile::link(dir.filePath(u"nowhere.jpg"_s), victim));
+        break;
+    case Fault::Unreadable:
         QFile::setPermissions(victim, QFileDevice::Permissions());
         if (QFile(victim).open(QIODevice::ReadOnly))
-            pictures = 18; // running with rights that read any file
+            bare.clear(); // running with rights that read any file
+        break;
     }
 
     QProcess run;
@@ -106,13 +128,13 @@ void TestPictureFaults::screenOpensAndKeysWork() {
     QCOMPARE(run.exitCode(), 0);
     const QStringList report =
         QString::fromUtf8(run.readAllStandardOutput()).simplified().split(u' ');
-    QCOMPARE(report.size(), 8);
-    QCOMPARE(report.at(1).toInt(), pictures);
+    QCOMPARE(report.size(), 10);
+    QCOMPARE(report.at(9), bare.isEmpty() ? u"-"_s : bare);
     QCOMPARE(report.at(3).toInt(), 18);
     QCOMPARE(report.at(5), u"66,25"_s);
     // Whatever a header claims, the screen stays within ordinary memory.
     const int peakKiB = report.at(7).toInt();
-    qInfo("%s: %d pictures, peak %d KiB", qPrintable(fault), pictures, peakKiB);
+    qInfo("%s: peak %d KiB", QTest::currentDataTag(), peakKiB);
     QVERIFY2(peakKiB < 400 * 1024, qPrintable(QString::number(peakKiB)));
 }
 

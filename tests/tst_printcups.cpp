@@ -3,8 +3,7 @@
 
 #include "testsupport.h"
 
-#include "sale/clock.h"
-#include "screen/messagebox.h"
+#include "mock/fixedclock.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -211,7 +210,7 @@ QString TestPrintCups::waitForNewDocument(int before) {
 
 void TestPrintCups::printsTheReceiptOfASale() {
     FixedClock clock(saleMoment);
-    Satis satis(SatisOptions{QStringLiteral(TALVIREK_SOURCE_DIR), &clock, nullptr});
+    Satis satis(testOptions(QStringLiteral(TALVIREK_SOURCE_DIR), nullptr, &clock));
     satis.show();
     satis.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&satis));
@@ -256,7 +255,7 @@ void TestPrintCups::printsTheReceiptOfASale() {
 
 void TestPrintCups::printsEveryLineOfALongSale() {
     FixedClock clock(saleMoment);
-    Satis satis(SatisOptions{QStringLiteral(TALVIREK_SOURCE_DIR), &clock, nullptr});
+    Satis satis(testOptions(QStringLiteral(TALVIREK_SOURCE_DIR), nullptr, &clock));
     for (int i = 1; i <= 200; ++i)
         satis.grid().satirekle(QString::number(i), u"ÜRÜN %1"_s.arg(i), u"1,00"_s, u"1,00"_s);
     const int before = int(spooledDocuments().size());
@@ -291,20 +290,20 @@ void TestPrintCups::faultsAreSilentAndLeaveTheSale() {
     else if (fault == u"no scheduler")
         stopScheduler();
 
-    Satis satis(SatisOptions{QStringLiteral(TALVIREK_SOURCE_DIR), nullptr, nullptr});
+    Satis satis(testOptions(QStringLiteral(TALVIREK_SOURCE_DIR), nullptr));
     satis.show();
     satis.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&satis));
     QTest::mouseClick(satis.findChild<QWidget*>(u"hizlitus2a"_s), Qt::LeftButton);
     const int before = int(spooledDocuments().size());
-    const int asked = MesajKutusu::shownCount();
+    const int asked = answers().shown;
     QElapsedTimer pressed;
     pressed.start();
     QTest::mouseClick(satis.findChild<QPushButton*>(u"nakit"_s), Qt::LeftButton);
     const qint64 ms = pressed.elapsed();
     qInfo("%s: YAZDIR returned after %lld ms", qPrintable(fault), ms);
     QVERIFY2(ms < 10000, "YAZDIR hangs"); // a guard against hanging, not a speed target
-    QCOMPARE(MesajKutusu::shownCount(), asked);
+    QCOMPARE(answers().shown, asked);
     QCOMPARE(satis.grid().lineCount(), 1);
     QCOMPARE(satis.grid().total(), u",45"_s);
     QCOMPARE(focusName(&satis), u"barkod"_s);

@@ -1,15 +1,12 @@
-#include "jpegfixtures.h"
 #include "testsupport.h"
+
+#include "mock/gridcontract.h"
 
 #include "screen/widgets.h"
 
-#include <QBuffer>
-#include <QDir>
-#include <QFile>
 #include <QImageReader>
 #include <QLineEdit>
 #include <QPointingDevice>
-#include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
 
@@ -31,9 +28,6 @@ private slots:
     void touchAddsALine();
     void keyIgnoresTheGridColumn();
     void picturesComeFromTheProgramFolder();
-    void aBadPictureLeavesOnlyItsKeyBare_data();
-    void aBadPictureLeavesOnlyItsKeyBare();
-    void noPictureFolderAtAll();
 };
 
 void TestQuickKeys::eachKeyAddsItsProduct_data() {
@@ -107,7 +101,7 @@ void TestQuickKeys::touchAddsALine() {
 
 void TestQuickKeys::keyIgnoresTheGridColumn() {
     ShownScreen s;
-    s.satis.grid().setCol(3);
+    GridContract::setCol(s.satis.grid(), 3);
     QTest::mouseClick(key(s, 7), Qt::LeftButton);
     QCOMPARE(s.satis.grid().cell(1, 2), u"KAYISI"_s);
     QCOMPARE(s.satis.grid().total(), u"3,00"_s);
@@ -115,10 +109,20 @@ void TestQuickKeys::keyIgnoresTheGridColumn() {
 
 void TestQuickKeys::picturesComeFromTheProgramFolder() {
     ShownScreen s;
-    for (int n = 1; n <= 18; ++n)
-        QVERIFY2(!key(s, n)->image().isNull(), qPrintable(QString::number(n)));
-    // Key 3 and key 13 show files named otherwise than their products; each
-    // picture is decoded at about its key's size on the screen.
+    // Each picture is decoded large enough to cover its key on the screen.
+    const qreal ratio = s.satis.devicePixelRatioF();
+    for (int n = 1; n <= 18; ++n) {
+        const PictureKey* k = key(s, n);
+        const QSize shown = k->image().size();
+        const QSize inside = (k->size() - QSize(2, 2)) * ratio;
+        QVERIFY2(shown.width() >= inside.width() && shown.height() >= inside.height(),
+                 qPrintable(u"key %1 %2x%3, picture %4x%5"_s.arg(n)
+                                .arg(inside.width())
+                                .arg(inside.height())
+                                .arg(shown.width())
+                                .arg(shown.height())));
+    }
+    // Key 3 and key 13 show files named otherwise than their products.
     auto decoded = [](const QString& file, QSize size) {
         QImageReader reader(sourcePictures + file);
         reader.setScaledSize(size);
@@ -129,72 +133,6 @@ void TestQuickKeys::picturesComeFromTheProgramFolder() {
     QCOMPARE(key(s, 13)->image(), decoded(u"DOMATES TARLA.jpg"_s, key(s, 13)->image().size()));
     QVERIFY(jug != decoded(u"DOMATES TARLA.jpg"_s, jug.size()));
     QCOMPARE(QImageReader(sourcePictures + u"DAMACANA SU.jpg"_s).size(), QSize(750, 498));
-}
-
-void TestQuickKeys::aBadPictureLeavesOnlyItsKeyBare_data() {
-    QTest::addColumn<QString>("fault");
-    QTest::newRow("missing file") << u"missing"_s;
-    QTest::newRow("empty file") << u"empty"_s;
-    QTest::newRow("truncated JPEG") << u"truncated"_s;
-    QTest::newRow("text named .jpg") << u"text"_s;
-    QTest::newRow("30000x30000 header") << u"huge"_s;
-    QTest::newRow("folder in its place") << u"folder"_s;
-    QTest::newRow("unreadable file") << u"unreadable"_s;
-}
-
-void TestQuickKeys::aBadPictureLeavesOnlyItsKeyBare() {
-    QFETCH(QString, fault);
-    QTemporaryDir program;
-    QVERIFY(program.isValid());
-    QDir folder(program.path());
-    QVERIFY(folder.mkdir(u"resim"_s));
-    for (const QString& file : QDir(sourcePictures).entryList({u"*.jpg"_s}, QDir::Files))
-        QVERIFY(QFile::copy(sourcePictures + file, program.filePath(u"resim/"_s + file)));
-
-    const QString broken = program.filePath(u"resim/LİMON.jpg"_s); // key 9
-    QFile::remove(broken);
-    QFile out(broken);
-    if (fault == u"empty") {
-        QVERIFY(out.open(QIODevice::WriteOnly));
-    } else if (fault == u"truncated") {
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        QFile whole(sourcePictures + u"LİMON.jpg"_s);
-        QVERIFY(whole.open(QIODevice::ReadOnly));
-        out.write(whole.read(300));
-    } else if (fault == u"text") {
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write("bu bir resim değil\n");
-    } else if (fault == u"huge") {
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write(jpegClaiming(30000, 30000));
-    } else if (fault == u"folder") {
-        QVERIFY(folder.mkpath(u"resim/LİMON.jpg"_s));
-    } else if (fault == u"unreadable") {
-        QVERIFY(QFile::copy(sourcePictures + u"LİMON.jpg"_s, broken));
-        QFile::setPermissions(broken, QFileDevice::Permissions());
-        if (QFile(broken).open(QIODevice::ReadOnly))
-            QSKIP("running with rights that read any file");
-    }
-    out.close();
-
-    ShownScreen s(program.path());
-    for (int n = 1; n <= 18; ++n)
-        QCOMPARE(key(s, n)->image().isNull(), n == 9);
-    QTest::mouseClick(key(s, 9), Qt::LeftButton);
-    QCOMPARE(s.satis.grid().cell(1, 2), u"LİMON"_s);
-    QCOMPARE(s.satis.grid().total(), u",50"_s);
-}
-
-void TestQuickKeys::noPictureFolderAtAll() {
-    QTemporaryDir program;
-    ShownScreen s(program.path());
-    for (int n = 1; n <= 18; ++n) {
-        QVERIFY(key(s, n)->image().isNull());
-        QVERIFY(key(s, n)->isVisible());
-        QTest::mouseClick(key(s, n), Qt::LeftButton);
-    }
-    QCOMPARE(s.satis.grid().lineCount(), 18);
-    QCOMPARE(s.satis.grid().total(), u"66,25"_s);
 }
 
 QTEST_MAIN(TestQuickKeys)

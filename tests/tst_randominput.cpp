@@ -6,7 +6,6 @@
 
 #include "sale/amounttext.h"
 #include "sale/barcode.h"
-#include "screen/messagebox.h"
 
 #include <QClipboard>
 #include <QLineEdit>
@@ -107,7 +106,7 @@ void TestRandomInput::aDayAtTheCounter() {
         } else if (kind < 96) { // TEMİZLE, answered
             counts[6]++;
             const bool yes = random.bounded(2);
-            MesajKutusu::setNextAnswer(yes ? QMessageBox::Yes : QMessageBox::No);
+            answers().answerNext(yes);
             QTest::mouseClick(s.find<QPushButton>(u"satisiptal"_s), Qt::LeftButton);
             if (yes) {
                 lines = 0;
@@ -115,8 +114,6 @@ void TestRandomInput::aDayAtTheCounter() {
             }
         } else if (kind < 98) { // YAZDIR
             counts[7]++;
-            if (grid.lineCount() == 0)
-                MesajKutusu::setNextAnswer(QMessageBox::Ok); // "Önce satış yapın"
             QTest::mouseClick(s.find<QPushButton>(u"nakit"_s), Qt::LeftButton);
         } else { // a click on the panel or the total
             counts[8]++;

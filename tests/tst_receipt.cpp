@@ -1,8 +1,8 @@
 #include "testsupport.h"
 
-#include "receipt/receiptprinter.h"
-#include "receipt/receipttext.h"
-#include "sale/clock.h"
+#include "print/receiptprinter.h"
+#include "sale/receipttext.h"
+#include "mock/fixedclock.h"
 #include "sale/maker.h"
 #include "screen/messagebox.h"
 
@@ -28,14 +28,22 @@ QString header(const QString& time = u"14:05:09"_s) {
 }
 
 struct Screen {
-    Screen()
-        : satis(SatisOptions{QStringLiteral(TALVIREK_SOURCE_DIR), &clock, &printer}) {
+    // With real message boxes, or with answers() in their place.
+    explicit Screen(bool realBoxes = false)
+        : satis(options(realBoxes)) {
         satis.show();
         satis.activateWindow();
         (void)QTest::qWaitForWindowActive(&satis);
     }
     void press() { QTest::mouseClick(satis.findChild<QPushButton*>(u"nakit"_s), Qt::LeftButton); }
     QString buffer() { return satis.findChild<QPlainTextEdit*>(u"Text33"_s)->toPlainText(); }
+
+    SatisOptions options(bool realBoxes) {
+        SatisOptions o = testOptions(QStringLiteral(TALVIREK_SOURCE_DIR), &printer, &clock);
+        if (realBoxes)
+            o.dialogs = nullptr;
+        return o;
+    }
 
     FixedClock clock{saleMoment};
     RecordingPrinter printer;
@@ -46,6 +54,7 @@ struct Screen {
 class TestReceipt : public QObject {
     Q_OBJECT
 private slots:
+    void cleanup() { QVERIFY(answers().settled()); }
     void composesTheReceipt_data();
     void composesTheReceipt();
     void emptySaleSaysSoAndPrintsNothing();
@@ -79,7 +88,7 @@ void TestReceipt::composesTheReceipt() {
     QFETCH(QStringList, lines);
     QFETCH(QString, body);
     SaleGrid grid;
-    grid.tablohazirla(9135);
+    grid.tablohazirla();
     for (const QString& line : lines) {
         const QStringList f = line.split(u'|');
         grid.satirekle(u"1"_s, f[0], f[1], f[2]);
@@ -96,16 +105,16 @@ void TestReceipt::emptySaleSaysSoAndPrintsNothing() {
     QVERIFY(previous.contains(u"YUMURTA"_s));
     s.satis.satistemizle();
 
-    MesajKutusu::setNextAnswer(QMessageBox::Ok);
-    const int asked = MesajKutusu::shownCount();
+    const int asked = answers().shown;
     s.press();
-    QCOMPARE(MesajKutusu::shownCount(), asked + 1);
-    QCOMPARE(MesajKutusu::lastText(), u"Önce satış yapın"_s);
+    QCOMPARE(answers().shown, asked + 1);
+    QCOMPARE(answers().lastText, u"Önce satış yapın"_s);
     QCOMPARE(s.printer.documents.size(), 1);
     QCOMPARE(s.buffer(), previous);
     QCOMPARE(focusName(&s.satis), u"barkod"_s);
 
     // The real box: one Tamam button, no icon, the application title.
+    Screen real(true);
     QString title, button;
     QMessageBox::Icon icon = QMessageBox::Warning;
     int buttons = 0;
@@ -118,12 +127,12 @@ void TestReceipt::emptySaleSaysSoAndPrintsNothing() {
         button = box->buttons().value(0)->text();
         box->buttons().value(0)->click();
     });
-    s.press();
+    real.press();
     QCOMPARE(title, u"TALVIREK"_s);
     QCOMPARE(icon, QMessageBox::NoIcon);
     QCOMPARE(buttons, 1);
     QCOMPARE(button, u"Tamam"_s);
-    QCOMPARE(s.printer.documents.size(), 1);
+    QCOMPARE(real.printer.documents.size(), 0);
 }
 
 void TestReceipt::printsAgainWithAFreshTime() {
@@ -149,10 +158,10 @@ void TestReceipt::printsAgainWithAFreshTime() {
 void TestReceipt::aFailingPrinterChangesNothing() {
     Screen s;
     s.printer.accept = false;
-    const int asked = MesajKutusu::shownCount();
+    const int asked = answers().shown;
     QTest::mouseClick(s.satis.findChild<QWidget*>(u"hizlitus15a"_s), Qt::LeftButton);
     s.press();
-    QCOMPARE(MesajKutusu::shownCount(), asked); // nothing reported
+    QCOMPARE(answers().shown, asked); // nothing reported
     QCOMPARE(s.satis.grid().lineCount(), 1);
     QCOMPARE(s.satis.grid().total(), u"12,00"_s);
     QCOMPARE(focusName(&s.satis), u"barkod"_s);
@@ -165,7 +174,7 @@ void TestReceipt::longReceiptFlowsOntoMorePages() {
     if (pdftotext.isEmpty())
         QSKIP("pdftotext (poppler-utils) is not installed");
     SaleGrid grid;
-    grid.tablohazirla(9135);
+    grid.tablohazirla();
     for (int i = 1; i <= 200; ++i)
         grid.satirekle(QString::number(i), u"ÜRÜN %1"_s.arg(i, 3, 10, QChar(u'0')), u"1,00"_s,
                        u"1,00"_s);

@@ -1,5 +1,6 @@
 #include "sale/amounttext.h"
 #include "sale/salegrid.h"
+#include "mock/gridcontract.h"
 
 #include <QAbstractItemModelTester>
 #include <QRandomGenerator>
@@ -9,8 +10,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-constexpr int designGridWidth = 9135;
-
 // An independent writer of kuruş as the total shows them, for checking sums.
 QString kurusText(qint64 kurus) {
     QString integer = QString::number(kurus / 100);
@@ -35,8 +34,6 @@ class TestSaleGrid : public QObject {
 private slots:
     void startsAsAnEmptySale();
     void resetKeepsTotalAndColumn();
-    void columnWidthsFollowTheGrid_data();
-    void columnWidthsFollowTheGrid();
     void addsLinesBelowEachOther();
     void neverOverwritesALine();
     void totalGrowsByThePrice();
@@ -44,14 +41,16 @@ private slots:
     void notifiesViews();
     void totalOfManyLinesIsExact();
     void contractKeepsCellsWhenRowsChange();
+    void scansKeysAndClearing_data();
+    void scansKeysAndClearing();
 };
 
 void TestSaleGrid::startsAsAnEmptySale() {
     SaleGrid grid;
     QAbstractItemModelTester tester(&grid, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    grid.tablohazirla(designGridWidth);
+    grid.tablohazirla();
     QCOMPARE(grid.rows(), 2);
-    QCOMPARE(grid.cols(), 4);
+    QCOMPARE(grid.columnCount(), 4);
     QCOMPARE(grid.cell(0, 1), u"BARKOD"_s);
     QCOMPARE(grid.cell(0, 2), u"ÜRÜN ADI"_s);
     QCOMPARE(grid.cell(0, 3), u"TOPLAM"_s);
@@ -68,12 +67,12 @@ void TestSaleGrid::startsAsAnEmptySale() {
 void TestSaleGrid::resetKeepsTotalAndColumn() {
     SaleGrid grid;
     QAbstractItemModelTester tester(&grid, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    grid.tablohazirla(designGridWidth);
+    grid.tablohazirla();
     for (int i = 0; i < 3; ++i)
         grid.satirekle(u"2"_s, u"YUMURTA"_s, u"0,45"_s, u"0,45"_s);
-    grid.setCol(2);
+    GridContract::setCol(grid, 2);
     QSignalSpy removed(&grid, &QAbstractItemModel::rowsRemoved);
-    grid.tablohazirla(designGridWidth);
+    grid.tablohazirla();
     QCOMPARE(removed.count(), 1);
     QCOMPARE(grid.rows(), 2);
     QCOMPARE(grid.row(), 1);
@@ -83,35 +82,10 @@ void TestSaleGrid::resetKeepsTotalAndColumn() {
     QCOMPARE(grid.cell(0, 1), u"BARKOD"_s);
 }
 
-void TestSaleGrid::columnWidthsFollowTheGrid_data() {
-    QTest::addColumn<int>("gridWidth");
-    QTest::addColumn<int>("quarter");
-    QTest::addColumn<int>("name");
-    QTest::newRow("design width") << designGridWidth << 2284 << 4152;
-    QTest::newRow("a half rounds to even, up") << 9134 << 2284 << 4152;
-    QTest::newRow("a half rounds to even, down") << 9130 << 2282 << 4150;
-    QTest::newRow("scaled") << 12480 << 3120 << 5673;
-    QTest::newRow("no width") << 0 << 0 << 0;
-}
-
-void TestSaleGrid::columnWidthsFollowTheGrid() {
-    QFETCH(int, gridWidth);
-    QFETCH(int, quarter);
-    QFETCH(int, name);
-    SaleGrid grid;
-    QSignalSpy widths(&grid, &SaleGrid::columnWidthChanged);
-    grid.tablohazirla(gridWidth);
-    QCOMPARE(grid.colWidth(0), -1);
-    QCOMPARE(grid.colWidth(1), quarter);
-    QCOMPARE(grid.colWidth(2), name);
-    QCOMPARE(grid.colWidth(3), quarter);
-    QCOMPARE(widths.count(), 3);
-}
-
 void TestSaleGrid::addsLinesBelowEachOther() {
     SaleGrid grid;
     QAbstractItemModelTester tester(&grid, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    grid.tablohazirla(designGridWidth);
+    grid.tablohazirla();
     QVERIFY(grid.satirekle(u"869"_s, u"BARKODLU ÜRÜN"_s, u"1,00"_s, u"1,00"_s));
     QCOMPARE(grid.rows(), 3);
     QCOMPARE(grid.row(), 2);
@@ -134,11 +108,11 @@ void TestSaleGrid::neverOverwritesALine() {
     // goes below the others and the total matches the lines.
     SaleGrid grid;
     QAbstractItemModelTester tester(&grid, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    grid.tablohazirla(designGridWidth);
+    grid.tablohazirla();
     grid.satirekle(u"6"_s, u"KARPUZ"_s, u"2,50"_s, u"2,50"_s);
     grid.satirekle(u"7"_s, u"KAYISI"_s, u"3,00"_s, u"3,00"_s);
-    grid.setRow(1);
-    grid.setCol(3);
+    GridContract::setRow(grid, 1);
+    GridContract::setCol(grid, 3);
     grid.satirekle(u"2"_s, u"YUMURTA"_s, u"0,45"_s, u"0,45"_s);
     QCOMPARE(lineAt(grid, 1).name, u"KARPUZ"_s);
     QCOMPARE(lineAt(grid, 2).name, u"KAYISI"_s);
@@ -151,7 +125,7 @@ void TestSaleGrid::neverOverwritesALine() {
 
 void TestSaleGrid::totalGrowsByThePrice() {
     SaleGrid grid;
-    grid.tablohazirla(designGridWidth);
+    grid.tablohazirla();
     QSignalSpy totals(&grid, &SaleGrid::totalChanged);
     grid.satirekle(u"2"_s, u"YUMURTA"_s, u"0,45"_s, u"0,45"_s);
     QCOMPARE(grid.total(), u",45"_s);
@@ -166,7 +140,7 @@ void TestSaleGrid::totalGrowsByThePrice() {
 
 void TestSaleGrid::badPriceLeavesTheTotal() {
     SaleGrid grid;
-    grid.tablohazirla(designGridWidth);
+    grid.tablohazirla();
     QVERIFY(!grid.satirekle(u"1"_s, u"EKMEK"_s, u"1,00"_s, u"bir lira"_s));
     QCOMPARE(grid.total(), u"0,00"_s);
     QCOMPARE(lineAt(grid, 1).name, u"EKMEK"_s);
@@ -175,10 +149,9 @@ void TestSaleGrid::badPriceLeavesTheTotal() {
 
 void TestSaleGrid::notifiesViews() {
     SaleGrid grid;
-    grid.tablohazirla(designGridWidth);
+    grid.tablohazirla();
     QSignalSpy inserted(&grid, &QAbstractItemModel::rowsInserted);
     QSignalSpy changed(&grid, &QAbstractItemModel::dataChanged);
-    QSignalSpy current(&grid, &SaleGrid::currentCellChanged);
     grid.satirekle(u"5"_s, u"ARMUT"_s, u"4,85"_s, u"4,85"_s);
     QCOMPARE(inserted.count(), 1);
     QCOMPARE(inserted.at(0).at(1).toInt(), 1); // model row 1 is grid row 2
@@ -186,8 +159,7 @@ void TestSaleGrid::notifiesViews() {
     QCOMPARE(changed.count(), 3);
     for (const auto& args : changed)
         QCOMPARE(args.at(0).toModelIndex().row(), 0);
-    QCOMPARE(current.count(), 1);
-    QCOMPARE(current.at(0).at(0).toInt(), 2);
+    QCOMPARE(grid.row(), 2);
 }
 
 void TestSaleGrid::totalOfManyLinesIsExact() {
@@ -198,7 +170,7 @@ void TestSaleGrid::totalOfManyLinesIsExact() {
                                 u"1,50"_s, u"6,00"_s, u"12,00"_s, u"5,00"_s, u"2,65"_s};
     QRandomGenerator random(42);
     SaleGrid grid;
-    grid.tablohazirla(designGridWidth);
+    grid.tablohazirla();
     qint64 kurus = 0;
     for (int i = 0; i < 100000; ++i) {
         const QString& price = prices.at(int(random.bounded(quint32(prices.size()))));
@@ -215,25 +187,81 @@ void TestSaleGrid::totalOfManyLinesIsExact() {
 void TestSaleGrid::contractKeepsCellsWhenRowsChange() {
     SaleGrid grid;
     QAbstractItemModelTester tester(&grid, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    grid.tablohazirla(designGridWidth);
+    grid.tablohazirla();
     grid.satirekle(u"1"_s, u"EKMEK"_s, u"1,00"_s, u"1,00"_s);
     grid.satirekle(u"2"_s, u"YUMURTA"_s, u"0,45"_s, u"0,45"_s);
-    grid.setRows(6);
+    GridContract::setRows(grid, 6);
     QCOMPARE(lineAt(grid, 2).name, u"YUMURTA"_s);
     QVERIFY(grid.cell(5, 2).isEmpty());
-    grid.setRow(5);
-    grid.setRows(3);
+    GridContract::setRow(grid, 5);
+    GridContract::setRows(grid, 3);
     QCOMPARE(grid.row(), 2); // a current row past the end moves to the new last row
     QCOMPARE(lineAt(grid, 1).name, u"EKMEK"_s);
     QCOMPARE(lineAt(grid, 2).name, u"YUMURTA"_s);
-    grid.setCols(6);
-    QCOMPARE(grid.cell(0, 2), u"ÜRÜN ADI"_s);
-    grid.setCols(4);
     QCOMPARE(lineAt(grid, 2).amount, u"0,45"_s);
-    grid.clearCells();
+    GridContract::clearCells(grid);
     QVERIFY(grid.cell(0, 1).isEmpty() && grid.cell(1, 2).isEmpty());
     QCOMPARE(grid.cell(-1, 1), QString());
     QCOMPARE(grid.cell(1, 99), QString());
+}
+
+void TestSaleGrid::scansKeysAndClearing_data() {
+    // Steps: "s<code>" a scan, "k<n>" quick key n, "c" clear, "m<col>" the
+    // current column moved from outside.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("lines"); // code|name|amount
+    QTest::addColumn<QString>("total");
+    QTest::addColumn<int>("refused");
+    QTest::newRow("a scan") << QStringList{u"s8690504"_s} << QStringList{u"8690504|BARKODLU ÜRÜN|1,00"_s}
+                            << u"1,00"_s << 0;
+    QTest::newRow("an empty scan") << QStringList{u"s"_s} << QStringList{u"|BARKODLU ÜRÜN|1,00"_s}
+                                   << u"1,00"_s << 0;
+    QTest::newRow("key 2 then key 15")
+        << QStringList{u"k2"_s, u"k15"_s}
+        << QStringList{u"2|YUMURTA|0,45"_s, u"15|BROKOLİ|12,00"_s} << u"12,45"_s << 0;
+    QTest::newRow("keys 3 and 13 sell their products")
+        << QStringList{u"k3"_s, u"k13"_s}
+        << QStringList{u"3|DAMACAN SU|6,75"_s, u"13|DOMATES|1,50"_s} << u"8,25"_s << 0;
+    QTest::newRow("no key 0 or 19") << QStringList{u"k0"_s, u"k19"_s} << QStringList{}
+                                    << u"0,00"_s << 2;
+    QTest::newRow("a scan away from the code column")
+        << QStringList{u"m2"_s, u"s86"_s, u"k7"_s} << QStringList{u"7|KAYISI|3,00"_s} << u"3,00"_s
+        << 1;
+    QTest::newRow("ten scans") << QStringList(10, u"s1"_s) << QStringList(10, u"1|BARKODLU ÜRÜN|1,00"_s)
+                               << u"10,00"_s << 0;
+    QTest::newRow("cleared, then a key") << QStringList{u"k15"_s, u"s9"_s, u"c"_s, u"k2"_s}
+                                         << QStringList{u"2|YUMURTA|0,45"_s} << u",45"_s << 0;
+    QTest::newRow("cleared") << QStringList{u"k15"_s, u"c"_s} << QStringList{} << u"0,00"_s << 0;
+}
+
+void TestSaleGrid::scansKeysAndClearing() {
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, lines);
+    QFETCH(QString, total);
+    QFETCH(int, refused);
+    SaleGrid grid;
+    QAbstractItemModelTester tester(&grid, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    grid.tablohazirla();
+    int refusals = 0;
+    for (const QString& step : steps) {
+        const QString arg = step.mid(1);
+        switch (step.at(0).unicode()) {
+        case u's': refusals += grid.addScan(arg) ? 0 : 1; break;
+        case u'k': refusals += grid.addQuickKey(arg.toInt()) ? 0 : 1; break;
+        case u'c': grid.clear(); break;
+        case u'm': GridContract::setCol(grid, arg.toInt()); break;
+        default: QFAIL(qPrintable(u"unknown step "_s + step));
+        }
+    }
+    QCOMPARE(refusals, refused);
+    QCOMPARE(grid.lineCount(), lines.size());
+    QCOMPARE(grid.isEmpty(), lines.isEmpty());
+    for (int i = 0; i < lines.size(); ++i) {
+        const Line l = lineAt(grid, i + 1);
+        QCOMPARE(QStringList({l.code, l.name, l.amount}).join(u'|'), lines.at(i));
+    }
+    QCOMPARE(grid.total(), total);
+    QCOMPARE(grid.cell(0, 2), u"ÜRÜN ADI"_s);
 }
 
 QTEST_GUILESS_MAIN(TestSaleGrid)

@@ -3,8 +3,8 @@
 #include "sale/maker.h"
 #include "screen/activeresize.h"
 #include "screen/layouttable.h"
-#include "screen/logolink.h"
 #include "screen/messagebox.h"
+#include "mock/queuedanswers.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -25,15 +25,6 @@ void addLines(Satis& satis, int count) {
         satis.grid().satirekle(QString::number(i), u"EKMEK"_s, u"1,00"_s, u"1,00"_s);
 }
 
-QRect scaledRect(QRect twips, double sx, double sy) {
-    auto s = [](int v, double f) { return int(std::lround(v * f / 15)); };
-    return QRect(s(twips.x(), sx), s(twips.y(), sy), s(twips.width(), sx), s(twips.height(), sy));
-}
-
-bool near(const QRect& a, const QRect& b) {
-    return std::abs(a.x() - b.x()) <= 1 && std::abs(a.y() - b.y()) <= 1 &&
-           std::abs(a.width() - b.width()) <= 1 && std::abs(a.height() - b.height()) <= 1;
-}
 } // namespace
 
 class TestSatis : public QObject {
@@ -45,8 +36,8 @@ private slots:
     void placesEveryControl();
     void scalesFontsWithTheWindow();
     void totalFollowsTheSale();
-    void clearAnsweredNoKeepsTheSale();
-    void clearAnsweredYesStartsANewSale();
+    void clearAsksFirst_data();
+    void clearAsksFirst();
     void realQuestionBoxSpeaksTurkish();
     void closeEndsTheProgram();
     void logoOpensTheMakersPage();
@@ -57,7 +48,8 @@ private slots:
 };
 
 void TestSatis::cleanup() {
-    logolink::setHandler({});
+    QVERIFY2(answers().settled(), "a message box met no answer, or an answer met no box");
+    openedAddresses().clear();
 }
 
 void TestSatis::opensReadyForASale() {
@@ -82,49 +74,55 @@ void TestSatis::opensReadyForASale() {
 }
 
 void TestSatis::placesEveryControl_data() {
+    // Worked out by hand from the design table: each edge of a control, in
+    // twips from the window's corner, times the window's pixels over its
+    // design twips (15015 x 10620), rounded; children relative to their frame.
     QTest::addColumn<QSize>("size");
-    QTest::newRow("design size") << QSize(1001, 708);
-    QTest::newRow("1366x768 less a panel") << QSize(1366, 740);
-    QTest::newRow("1920x1080") << QSize(1920, 1050);
-    QTest::newRow("twice the design") << QSize(2002, 1416);
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QRect>("expected");
+    QTest::newRow("1001x708 Frame1") << QSize(1001, 708) << u"Frame1"_s << QRect(0, 0, 609, 225);
+    QTest::newRow("1001x708 toplam") << QSize(1001, 708) << u"toplam"_s << QRect(24, 16, 561, 97);
+    QTest::newRow("1001x708 barkod") << QSize(1001, 708) << u"barkod"_s << QRect(24, 144, 557, 53);
+    QTest::newRow("1001x708 satisekrani1") << QSize(1001, 708) << u"satisekrani1"_s << QRect(0, 224, 609, 404);
+    QTest::newRow("1001x708 hizliurunlerim") << QSize(1001, 708) << u"hizliurunlerim"_s << QRect(608, 0, 391, 630);
+    QTest::newRow("1001x708 hizlitus1a") << QSize(1001, 708) << u"hizlitus1a"_s << QRect(4, 10, 125, 83);
+    QTest::newRow("1001x708 hizlitus18a") << QSize(1001, 708) << u"hizlitus18a"_s << QRect(260, 438, 125, 83);
+    QTest::newRow("1001x708 Image3") << QSize(1001, 708) << u"Image3"_s << QRect(8, 525, 377, 99);
+    QTest::newRow("1001x708 nakit") << QSize(1001, 708) << u"nakit"_s << QRect(0, 632, 217, 77);
+    QTest::newRow("1001x708 satisiptal") << QSize(1001, 708) << u"satisiptal"_s << QRect(224, 632, 201, 77);
+    QTest::newRow("1001x708 kaapt") << QSize(1001, 708) << u"kaapt"_s << QRect(432, 632, 569, 77);
+    QTest::newRow("1366x740 Frame1") << QSize(1366, 740) << u"Frame1"_s << QRect(0, 0, 831, 235);
+    QTest::newRow("1366x740 toplam") << QSize(1366, 740) << u"toplam"_s << QRect(33, 17, 765, 101);
+    QTest::newRow("1366x740 barkod") << QSize(1366, 740) << u"barkod"_s << QRect(33, 151, 760, 55);
+    QTest::newRow("1366x740 satisekrani1") << QSize(1366, 740) << u"satisekrani1"_s << QRect(0, 234, 831, 422);
+    QTest::newRow("1366x740 hizliurunlerim") << QSize(1366, 740) << u"hizliurunlerim"_s << QRect(830, 0, 533, 658);
+    QTest::newRow("1366x740 hizlitus1a") << QSize(1366, 740) << u"hizlitus1a"_s << QRect(5, 10, 171, 87);
+    QTest::newRow("1366x740 hizlitus18a") << QSize(1366, 740) << u"hizlitus18a"_s << QRect(355, 458, 170, 87);
+    QTest::newRow("1366x740 Image3") << QSize(1366, 740) << u"Image3"_s << QRect(11, 548, 514, 104);
+    QTest::newRow("1366x740 nakit") << QSize(1366, 740) << u"nakit"_s << QRect(0, 661, 296, 80);
+    QTest::newRow("1366x740 satisiptal") << QSize(1366, 740) << u"satisiptal"_s << QRect(306, 661, 274, 80);
+    QTest::newRow("1366x740 kaapt") << QSize(1366, 740) << u"kaapt"_s << QRect(590, 661, 776, 80);
+    QTest::newRow("1920x1050 Frame1") << QSize(1920, 1050) << u"Frame1"_s << QRect(0, 0, 1168, 334);
+    QTest::newRow("1920x1050 toplam") << QSize(1920, 1050) << u"toplam"_s << QRect(46, 24, 1076, 144);
+    QTest::newRow("1920x1050 barkod") << QSize(1920, 1050) << u"barkod"_s << QRect(46, 214, 1068, 78);
+    QTest::newRow("1920x1050 satisekrani1") << QSize(1920, 1050) << u"satisekrani1"_s << QRect(0, 332, 1168, 599);
+    QTest::newRow("1920x1050 hizliurunlerim") << QSize(1920, 1050) << u"hizliurunlerim"_s << QRect(1166, 0, 750, 934);
+    QTest::newRow("1920x1050 hizlitus1a") << QSize(1920, 1050) << u"hizlitus1a"_s << QRect(8, 15, 240, 123);
+    QTest::newRow("1920x1050 hizlitus18a") << QSize(1920, 1050) << u"hizlitus18a"_s << QRect(499, 650, 240, 123);
+    QTest::newRow("1920x1050 Image3") << QSize(1920, 1050) << u"Image3"_s << QRect(16, 778, 723, 147);
+    QTest::newRow("1920x1050 nakit") << QSize(1920, 1050) << u"nakit"_s << QRect(0, 937, 416, 114);
+    QTest::newRow("1920x1050 satisiptal") << QSize(1920, 1050) << u"satisiptal"_s << QRect(430, 937, 385, 114);
+    QTest::newRow("1920x1050 kaapt") << QSize(1920, 1050) << u"kaapt"_s << QRect(829, 937, 1091, 114);
 }
 
 void TestSatis::placesEveryControl() {
     QFETCH(QSize, size);
+    QFETCH(QString, control);
+    QFETCH(QRect, expected);
     ShownScreen s;
     s.satis.resize(size);
     QTRY_COMPARE(s.satis.size(), size);
-    const double sx = size.width() * 15.0 / 15015;
-    const double sy = size.height() * 15.0 / 10620;
-    int checked = 0;
-    for (const auto& table : {layout::controls(), layout::quickKeys()}) {
-        for (const ControlPlace& place : table) {
-            auto* control = s.find<QWidget>(place.name.toString());
-            QVERIFY2(control, qPrintable(place.name.toString()));
-            const QRect expected = scaledRect(place.twips, sx, sy);
-            QVERIFY2(near(control->geometry(), expected),
-                     qPrintable(u"%1: %2,%3 %4x%5 against %6,%7 %8x%9"_s.arg(place.name)
-                                    .arg(control->x())
-                                    .arg(control->y())
-                                    .arg(control->width())
-                                    .arg(control->height())
-                                    .arg(expected.x())
-                                    .arg(expected.y())
-                                    .arg(expected.width())
-                                    .arg(expected.height())));
-            ++checked;
-        }
-    }
-    QCOMPARE(checked, 30);
-    if (size == QSize(1001, 708)) {
-        // At the design size a control stands at its twips divided by fifteen.
-        QCOMPARE(s.find<QWidget>(u"toplam"_s)->geometry(), QRect(24, 16, 561, 97));
-        QCOMPARE(s.find<QWidget>(u"kaapt"_s)->geometry(), QRect(432, 632, 569, 77));
-        QCOMPARE(s.find<QWidget>(u"hizlitus18a"_s)->geometry(), QRect(260, 438, 125, 83));
-    }
-    // Neighbours stay flush: the three buttons end where the window ends.
-    auto* kaapt = s.find<QWidget>(u"kaapt"_s);
-    QVERIFY(std::abs(kaapt->geometry().right() + 1 - size.width()) <= 1);
+    QCOMPARE(s.find<QWidget>(control)->geometry(), expected);
 }
 
 void TestSatis::scalesFontsWithTheWindow() {
@@ -153,40 +151,35 @@ void TestSatis::totalFollowsTheSale() {
     QCOMPARE(s.find<QLabel>(u"toplam"_s)->palette().color(role), QColor(255, 0, 0));
 }
 
-void TestSatis::clearAnsweredNoKeepsTheSale() {
-    ShownScreen s;
-    addLines(s.satis, 3);
-    typeText(&s.satis, u"8690"_s);
-    MesajKutusu::setNextAnswer(QMessageBox::No);
-    const int asked = MesajKutusu::shownCount();
-    QTest::mouseClick(s.find<QPushButton>(u"satisiptal"_s), Qt::LeftButton);
-    QCOMPARE(MesajKutusu::shownCount(), asked + 1);
-    QCOMPARE(MesajKutusu::lastText(), u"  SATIŞ İPTAL EDİLSİNMİ  ?  "_s);
-    QCOMPARE(s.satis.grid().rows(), 5);
-    QCOMPARE(s.satis.grid().total(), u"3,00"_s);
-    QCOMPARE(s.find<QLineEdit>(u"barkod"_s)->text(), u"8690"_s);
-    QCOMPARE(focusName(&s.satis), u"barkod"_s);
+void TestSatis::clearAsksFirst_data() {
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("answered Hayır: the sale stays") << false;
+    QTest::newRow("answered Evet: a new sale") << true;
 }
 
-void TestSatis::clearAnsweredYesStartsANewSale() {
+void TestSatis::clearAsksFirst() {
+    QFETCH(bool, yes);
     ShownScreen s;
     addLines(s.satis, 3);
     typeText(&s.satis, u"8690"_s);
-    MesajKutusu::setNextAnswer(QMessageBox::Yes);
+    answers().answerNext(yes);
+    const int asked = answers().shown;
     QTest::mouseClick(s.find<QPushButton>(u"satisiptal"_s), Qt::LeftButton);
+    QCOMPARE(answers().shown, asked + 1);
+    QCOMPARE(answers().lastText, u"  SATIŞ İPTAL EDİLSİNMİ  ?  "_s);
     const SaleGrid& grid = s.satis.grid();
-    QCOMPARE(grid.rows(), 2);
-    QCOMPARE(grid.row(), 1);
-    QCOMPARE(grid.total(), u"0,00"_s);
-    QCOMPARE(s.find<QLabel>(u"toplam"_s)->text(), u"0,00"_s);
+    QCOMPARE(grid.rows(), yes ? 2 : 5);
+    QCOMPARE(grid.row(), yes ? 1 : 4);
+    QCOMPARE(grid.total(), yes ? u"0,00"_s : u"3,00"_s);
+    QCOMPARE(s.find<QLabel>(u"toplam"_s)->text(), grid.total());
     QCOMPARE(grid.cell(0, 2), u"ÜRÜN ADI"_s);
-    QVERIFY(grid.cell(1, 1).isEmpty());
-    QVERIFY(s.find<QLineEdit>(u"barkod"_s)->text().isEmpty());
+    QCOMPARE(grid.cell(1, 1).isEmpty(), yes);
+    QCOMPARE(s.find<QLineEdit>(u"barkod"_s)->text(), yes ? QString() : u"8690"_s);
     QCOMPARE(focusName(&s.satis), u"barkod"_s);
 }
 
 void TestSatis::realQuestionBoxSpeaksTurkish() {
-    ShownScreen s;
+    ShownScreen s(QStringLiteral(TALVIREK_SOURCE_DIR), ShownScreen::RealBoxes);
     addLines(s.satis, 2);
     QString title, yes, no, defaultText;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
@@ -221,18 +214,17 @@ void TestSatis::realQuestionBoxSpeaksTurkish() {
 void TestSatis::closeEndsTheProgram() {
     ShownScreen s;
     addLines(s.satis, 2);
-    const int asked = MesajKutusu::shownCount();
+    const int asked = answers().shown;
     QTimer::singleShot(0,
                        [&] { QTest::mouseClick(s.find<QPushButton>(u"kaapt"_s), Qt::LeftButton); });
     QTimer::singleShot(5000, [] { QCoreApplication::exit(1); }); // only if KAPAT failed
     QCOMPARE(QCoreApplication::exec(), 0);
-    QCOMPARE(MesajKutusu::shownCount(), asked); // no question asked
+    QCOMPARE(answers().shown, asked); // no question asked
 }
 
 void TestSatis::logoOpensTheMakersPage() {
     ShownScreen s;
-    QList<QUrl> opened;
-    logolink::setHandler([&](const QUrl& url) { opened.append(url); });
+    const QList<QUrl>& opened = openedAddresses();
     QTest::mouseClick(s.find<QWidget>(u"Image3"_s), Qt::LeftButton);
     QCOMPARE(opened.size(), 1);
     QCOMPARE(opened.first(), maker::address());
@@ -243,24 +235,23 @@ void TestSatis::logoOpensTheMakersPage() {
 
 void TestSatis::focusStaysInTheBarcodeField_data() {
     QTest::addColumn<QString>("control");
-    QTest::addColumn<int>("answer");
-    QTest::newRow("YAZDIR") << u"nakit"_s << int(QMessageBox::Ok);
-    QTest::newRow("TEMİZLE") << u"satisiptal"_s << int(QMessageBox::No);
-    QTest::newRow("logo") << u"Image3"_s << 0;
-    QTest::newRow("a quick key") << u"hizlitus5a"_s << 0;
-    QTest::newRow("the grid") << u"satisekrani1"_s << 0;
-    QTest::newRow("the key panel") << u"hizliurunlerim"_s << 0;
+    QTest::addColumn<bool>("asks");
+    QTest::newRow("YAZDIR") << u"nakit"_s << false;
+    QTest::newRow("TEMİZLE") << u"satisiptal"_s << true;
+    QTest::newRow("logo") << u"Image3"_s << false;
+    QTest::newRow("a quick key") << u"hizlitus5a"_s << false;
+    QTest::newRow("the grid") << u"satisekrani1"_s << false;
+    QTest::newRow("the key panel") << u"hizliurunlerim"_s << false;
 }
 
 void TestSatis::focusStaysInTheBarcodeField() {
     QFETCH(QString, control);
-    QFETCH(int, answer);
+    QFETCH(bool, asks);
     ShownScreen s;
-    logolink::setHandler([](const QUrl&) {});
     addLines(s.satis, 3);
     QTRY_COMPARE(focusName(&s.satis), u"barkod"_s);
-    if (answer)
-        MesajKutusu::setNextAnswer(QMessageBox::StandardButton(answer));
+    if (asks)
+        answers().answerNext(false);
     QWidget* target = s.find<QWidget>(control);
     if (auto* view = qobject_cast<QTableView*>(target)) {
         // Touch a filled line: the current cell must not follow.

@@ -1,29 +1,23 @@
 #include "salegrid.h"
 
 #include "amounttext.h"
+#include "barcode.h"
+#include "products.h"
 
-#include <cmath>
 #include <limits>
 
 namespace {
+// The total of an empty sale is written as it stands, not as the pattern writes zero.
 const QString emptyTotal = QStringLiteral("0,00");
 constexpr int maxRows = std::numeric_limits<int>::max() / 16;
-constexpr int maxCols = 64;
-
-// Width of a column as a share of the grid, to the nearest twip, a half to the even one.
-int shareOf(int gridWidthTwips, double divisor) {
-    return int(std::nearbyint(double(gridWidthTwips) / divisor));
-}
 } // namespace
 
 SaleGrid::SaleGrid(QObject* parent)
     : QAbstractTableModel(parent)
     , m_rows(2)
-    , m_cols(4)
     , m_row(1)
     , m_col(1)
-    , m_cells(8)
-    , m_widths(4, -1)
+    , m_cells(2 * columns)
     , m_total(emptyTotal) {}
 
 void SaleGrid::setRows(int rows) {
@@ -32,7 +26,7 @@ void SaleGrid::setRows(int rows) {
         return;
     if (rows > m_rows) {
         beginInsertRows({}, m_rows - 1, rows - 2);
-        m_cells.resize(std::size_t(rows) * std::size_t(m_cols));
+        m_cells.resize(std::size_t(rows) * columns);
         m_rows = rows;
         endInsertRows();
     } else {
@@ -40,7 +34,7 @@ void SaleGrid::setRows(int rows) {
         const bool removesModelRows = m_rows > 1;
         if (removesModelRows)
             beginRemoveRows({}, rows - 1, m_rows - 2);
-        m_cells.resize(std::size_t(rows) * std::size_t(m_cols));
+        m_cells.resize(std::size_t(rows) * columns);
         m_cells.shrink_to_fit();
         m_rows = rows;
         if (removesModelRows)
@@ -50,44 +44,12 @@ void SaleGrid::setRows(int rows) {
     }
 }
 
-void SaleGrid::setCols(int cols) {
-    cols = std::clamp(cols, 1, maxCols);
-    if (cols == m_cols)
-        return;
-    std::vector<QString> cells(std::size_t(m_rows) * std::size_t(cols));
-    for (int r = 0; r < m_rows; ++r)
-        for (int c = 0; c < std::min(cols, m_cols); ++c)
-            cells[std::size_t(r) * std::size_t(cols) + std::size_t(c)] = std::move(at(r, c));
-    if (cols > m_cols)
-        beginInsertColumns({}, m_cols, cols - 1);
-    else
-        beginRemoveColumns({}, cols, m_cols - 1);
-    const bool growing = cols > m_cols;
-    m_cells = std::move(cells);
-    m_widths.resize(cols, -1);
-    m_cols = cols;
-    if (growing)
-        endInsertColumns();
-    else
-        endRemoveColumns();
-    if (m_col > m_cols - 1)
-        setCol(m_cols - 1);
-}
-
 void SaleGrid::setRow(int row) {
-    row = std::clamp(row, 0, m_rows - 1);
-    if (row == m_row)
-        return;
-    m_row = row;
-    emit currentCellChanged(m_row, m_col);
+    m_row = std::clamp(row, 0, m_rows - 1);
 }
 
 void SaleGrid::setCol(int col) {
-    col = std::clamp(col, 0, m_cols - 1);
-    if (col == m_col)
-        return;
-    m_col = col;
-    emit currentCellChanged(m_row, m_col);
+    m_col = std::clamp(col, 0, columns - 1);
 }
 
 QString SaleGrid::cell(int row, int col) const {
@@ -106,23 +68,12 @@ void SaleGrid::setCell(int row, int col, const QString& text) {
     }
 }
 
-int SaleGrid::colWidth(int col) const {
-    return col >= 0 && col < m_cols ? m_widths[col] : -1;
-}
-
-void SaleGrid::setColWidth(int col, int twips) {
-    if (col < 0 || col >= m_cols || twips < 0)
-        return;
-    m_widths[col] = twips;
-    emit columnWidthChanged(col, twips);
-}
-
 void SaleGrid::clearCells() {
     for (QString& text : m_cells)
         text.clear();
-    emit headerDataChanged(Qt::Horizontal, 0, m_cols - 1);
+    emit headerDataChanged(Qt::Horizontal, 0, columns - 1);
     if (m_rows > 1)
-        emit dataChanged(index(0, 0), index(m_rows - 2, m_cols - 1), {Qt::DisplayRole});
+        emit dataChanged(index(0, 0), index(m_rows - 2, columns - 1), {Qt::DisplayRole});
 }
 
 void SaleGrid::setTotal(const QString& total) {
@@ -132,19 +83,37 @@ void SaleGrid::setTotal(const QString& total) {
     emit totalChanged(m_total);
 }
 
-void SaleGrid::tablohazirla(int gridWidthTwips) {
+void SaleGrid::tablohazirla() {
     clearCells();
     setRows(2);
-    setCols(4);
     setCell(0, codeColumn, QStringLiteral("BARKOD"));
     setCell(0, nameColumn, QStringLiteral("ÜRÜN ADI"));
     setCell(0, amountColumn, QStringLiteral("TOPLAM"));
-    // The name column takes the grid width divided by 2,2; the other two a quarter.
-    const double nameDivisor = tutarsayi(u"2,2").value_or(2.2);
-    setColWidth(codeColumn, shareOf(gridWidthTwips, 4));
-    setColWidth(nameColumn, shareOf(gridWidthTwips, nameDivisor));
-    setColWidth(amountColumn, shareOf(gridWidthTwips, 4));
     setRow(1);
+}
+
+bool SaleGrid::addScan(const QString& code) {
+    // A line goes in only while the grid waits at its code column.
+    if (m_col != codeColumn)
+        return false;
+    const QString price = barcode::price.toString();
+    satirekle(code, barcode::lineName.toString(),
+              tutarmetin(tutarsayi(price).value_or(0), amount::linePattern), price);
+    return true;
+}
+
+bool SaleGrid::addQuickKey(int number) {
+    if (number < 1 || number > int(products::table.size()))
+        return false;
+    // A key does not look at the current column: only scans wait for it.
+    const Product& p = products::table[std::size_t(number - 1)];
+    satirekle(p.code.toString(), p.name.toString(), p.price.toString(), p.price.toString());
+    return true;
+}
+
+void SaleGrid::clear() {
+    setTotal(emptyTotal);
+    tablohazirla();
 }
 
 bool SaleGrid::satirekle(const QString& code, const QString& name, const QString& amountText,
@@ -170,7 +139,7 @@ int SaleGrid::rowCount(const QModelIndex& parent) const {
 }
 
 int SaleGrid::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : m_cols;
+    return parent.isValid() ? 0 : columns;
 }
 
 QVariant SaleGrid::data(const QModelIndex& index, int role) const {
@@ -184,7 +153,7 @@ QVariant SaleGrid::data(const QModelIndex& index, int role) const {
 }
 
 QVariant SaleGrid::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || section < 0 || section >= m_cols)
+    if (orientation != Qt::Horizontal || section < 0 || section >= columns)
         return {};
     if (role == Qt::DisplayRole)
         return at(0, section);

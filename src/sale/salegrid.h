@@ -1,6 +1,8 @@
 #pragma once
 // The current sale: the grid of text cells that the sale screen shows, its
-// current cell, its column widths in twips, and the running total text.
+// current cell, and the running total text. The sale changes only through its
+// operations (a scanned code, a quick key, clearing), so the total always
+// equals the lines.
 //
 // The grid's own coordinates follow the counter's paper form: row 0 holds the
 // headers, column 0 is a narrow fixed column, the data lines start at row 1 and
@@ -8,10 +10,11 @@
 // see row 0 as the horizontal header and grid row r as model row r - 1.
 
 #include <QAbstractTableModel>
-#include <QList>
 #include <QString>
 
 #include <vector>
+
+struct GridContract;
 
 class SaleGrid final : public QAbstractTableModel {
     Q_OBJECT
@@ -19,34 +22,19 @@ public:
     static constexpr int codeColumn = 1;
     static constexpr int nameColumn = 2;
     static constexpr int amountColumn = 3;
+    static constexpr int columns = 4;
 
     explicit SaleGrid(QObject* parent = nullptr);
 
-    // Grid contract: rows and columns including the header row and fixed column.
-    int rows() const { return m_rows; }
-    void setRows(int rows);
-    int cols() const { return m_cols; }
-    void setCols(int cols);
-    int row() const { return m_row; }
-    void setRow(int row);
-    int col() const { return m_col; }
-    void setCol(int col);
-    QString cell(int row, int col) const;
-    void setCell(int row, int col, const QString& text);
-    int colWidth(int col) const; // twips; -1 where never set
-    void setColWidth(int col, int twips);
-    void clearCells(); // empties every cell, the headers included
-
-    // The filled lines are grid rows 1 .. lineCount().
-    int lineCount() const { return m_rows - 2; }
-
-    // Running total as shown under the grid's owner; "0,00" for an empty sale.
-    QString total() const { return m_total; }
-    void setTotal(const QString& total);
-
-    // Resets the grid to an empty sale with its headers; column widths follow
-    // the grid's width in twips. The total and the current column are left alone.
-    void tablohazirla(int gridWidthTwips);
+    // The sale's operations.
+    // A scanned code as a "BARKODLU ÜRÜN" line at 1,00. False, and nothing
+    // added, while the grid does not wait at its code column.
+    bool addScan(const QString& code);
+    // Quick key 1 to 18: its product at its price. False for another number.
+    bool addQuickKey(int number);
+    // Clears the sale: no lines, total "0,00".
+    void clear();
+    bool isEmpty() const { return lineCount() == 0; }
 
     // Writes one line into the empty last row, opens a new empty row below it,
     // puts the current cell on it and adds the price to the total. The line is
@@ -54,6 +42,18 @@ public:
     // total is not an amount text; the line is still written, the total is not.
     bool satirekle(const QString& code, const QString& name, const QString& amountText,
                    const QString& priceText);
+    // Resets the grid to an empty sale with its headers. The total and the
+    // current column are left alone.
+    void tablohazirla();
+
+    // Reading the sale. The filled lines are grid rows 1 .. lineCount().
+    int lineCount() const { return m_rows - 2; }
+    QString cell(int row, int col) const;
+    // Running total as shown on screen; "0,00" for an empty sale.
+    QString total() const { return m_total; }
+    int rows() const { return m_rows; }
+    int row() const { return m_row; }
+    int col() const { return m_col; }
 
     // QAbstractItemModel
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -65,25 +65,31 @@ public:
 
 signals:
     void totalChanged(const QString& total);
-    void currentCellChanged(int row, int col);
-    void columnWidthChanged(int col, int twips);
 
 private:
+    // The grid contract the operations are built on; tests reach it through
+    // GridContract (tests/mock), nothing else may.
+    friend struct GridContract;
+    void setRows(int rows);
+    void setRow(int row);
+    void setCol(int col);
+    void setCell(int row, int col, const QString& text);
+    void clearCells(); // empties every cell, the headers included
+    void setTotal(const QString& total);
+
     QString& at(int row, int col) {
-        return m_cells[std::size_t(row) * std::size_t(m_cols) + std::size_t(col)];
+        return m_cells[std::size_t(row) * columns + std::size_t(col)];
     }
     const QString& at(int row, int col) const {
-        return m_cells[std::size_t(row) * std::size_t(m_cols) + std::size_t(col)];
+        return m_cells[std::size_t(row) * columns + std::size_t(col)];
     }
     bool inside(int row, int col) const {
-        return row >= 0 && row < m_rows && col >= 0 && col < m_cols;
+        return row >= 0 && row < m_rows && col >= 0 && col < columns;
     }
 
     int m_rows = 0;
-    int m_cols = 0;
     int m_row = 0;
     int m_col = 0;
-    std::vector<QString> m_cells; // row-major, m_rows * m_cols
-    QList<int> m_widths;
+    std::vector<QString> m_cells; // row-major, m_rows * columns
     QString m_total;
 };

@@ -1,10 +1,8 @@
 #include "accessibility.h"
 
-#include "sale/quickkeys.h"
+#include "sale/products.h"
 #include "widgets.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QLabel>
 #include <QString>
 #include <QWidget>
@@ -29,22 +27,6 @@ constexpr Description descriptions[] = {
     {u"kaapt", u"Kapat", u"Programı hemen kapatır"},
 };
 
-class PictureKeyAccessible final : public QAccessibleWidget {
-public:
-    explicit PictureKeyAccessible(PictureKey* key)
-        : QAccessibleWidget(key, QAccessible::Button) {}
-    QStringList actionNames() const override { return {pressAction()}; }
-    void doAction(const QString& action) override {
-        if (action == pressAction())
-            static_cast<PictureKey*>(widget())->click();
-    }
-};
-
-QAccessibleInterface* pictureKeyFactory(const QString& className, QObject* object) {
-    if (className == u"PictureKey" && object && object->isWidgetType())
-        return new PictureKeyAccessible(static_cast<PictureKey*>(object));
-    return nullptr;
-}
 } // namespace
 
 namespace erisim {
@@ -58,23 +40,15 @@ void describeControls(QWidget* window) {
         control->setAccessibleName(QString::fromUtf16(d.name));
         control->setAccessibleDescription(QString::fromUtf16(d.description));
     }
-    for (std::size_t i = 0; i < quickkeys::table.size(); ++i) {
+    for (std::size_t i = 0; i < products::table.size(); ++i) {
         auto* key = window->findChild<QWidget*>(QStringLiteral("hizlitus%1a").arg(i + 1));
         if (!key)
             continue;
-        const QuickKey& product = quickkeys::table[i];
+        const Product& product = products::table[i];
         key->setAccessibleName(product.name.toString());
         key->setAccessibleDescription(product.price.toString() +
                                       QStringLiteral(" TL; dokununca satışa ekler"));
     }
-}
-
-void installPictureKeyFactory() {
-    static const bool installed = [] {
-        QAccessible::installFactory(pictureKeyFactory);
-        return true;
-    }();
-    (void)installed;
 }
 
 void announceTotal(QLabel* toplam, const QString& total) {

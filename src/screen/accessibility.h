@@ -10,8 +10,6 @@ class QWidget;
 namespace erisim {
 // Names and describes the controls of the window, found by object name.
 void describeControls(QWidget* window);
-// Lets the picture keys speak as buttons that can be pressed. Idempotent.
-void installPictureKeyFactory();
 // Gives the total label its spoken text for the new total, which a screen
 // reader announces as the name changes.
 void announceTotal(QLabel* toplam, const QString& total);

@@ -22,8 +22,6 @@ public:
     void add(QWidget* control, QRect twips, QWidget* frame = nullptr,
              std::optional<DesignFont> font = std::nullopt);
 
-    double scaleX() const { return m_scaleX; }
-    double scaleY() const { return m_scaleY; }
     // Fonts follow the smaller of the two scales so text still fits its control.
     double fontScale() const { return std::min(m_scaleX, m_scaleY); }
 

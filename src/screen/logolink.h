@@ -1,14 +1,9 @@
 #pragma once
-// Opens the maker's page with the desktop's handler for web addresses. No
-// shell and no command line is involved; tests replace the handler.
+// Opens a web address with the desktop's handler for it. No shell and no
+// command line is involved.
 
-#include <QUrl>
-
-#include <functional>
+class QUrl;
 
 namespace logolink {
-void open();
-// For tests: receives the address instead of the desktop. An empty function
-// restores the desktop handler.
-void setHandler(std::function<void(const QUrl&)> handler);
+void openOnDesktop(const QUrl& address);
 } // namespace logolink

@@ -1,29 +1,9 @@
 #include "messagebox.h"
 
+#include <QMessageBox>
 #include <QPushButton>
 
-#include <optional>
-
-namespace {
-std::optional<QMessageBox::StandardButton> nextAnswer;
-int shown = 0;
-QString last;
-
-QMessageBox::StandardButton run(QMessageBox& box) {
-    ++shown;
-    last = box.text();
-    if (nextAnswer) {
-        const auto answer = *nextAnswer;
-        nextAnswer.reset();
-        return answer;
-    }
-    return QMessageBox::StandardButton(box.exec());
-}
-} // namespace
-
-namespace MesajKutusu {
-
-bool sor(QWidget* parent, const QString& text) {
+bool MesajKutusu::sor(QWidget* parent, const QString& text) {
     QMessageBox box(QMessageBox::Warning, applicationTitle.toString(), text,
                     QMessageBox::Yes | QMessageBox::No, parent);
     box.setObjectName(QStringLiteral("soru"));
@@ -31,27 +11,13 @@ bool sor(QWidget* parent, const QString& text) {
     box.button(QMessageBox::No)->setText(QStringLiteral("Hayır"));
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::No);
-    return run(box) != QMessageBox::No;
+    return box.exec() != QMessageBox::No;
 }
 
-void bildir(QWidget* parent, const QString& text) {
+void MesajKutusu::bildir(QWidget* parent, const QString& text) {
     QMessageBox box(QMessageBox::NoIcon, applicationTitle.toString(), text, QMessageBox::Ok,
                     parent);
     box.setObjectName(QStringLiteral("bildiri"));
     box.button(QMessageBox::Ok)->setText(QStringLiteral("Tamam"));
-    run(box);
+    box.exec();
 }
-
-void setNextAnswer(QMessageBox::StandardButton answer) {
-    nextAnswer = answer;
-}
-
-int shownCount() {
-    return shown;
-}
-
-QString lastText() {
-    return last;
-}
-
-} // namespace MesajKutusu

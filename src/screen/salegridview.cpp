@@ -1,6 +1,7 @@
 #include "salegridview.h"
 
 #include "activeresize.h"
+#include "layouttable.h"
 #include "sale/salegrid.h"
 
 #include <QEvent>
@@ -11,8 +12,6 @@
 #include <QStyledItemDelegate>
 
 namespace {
-// Column 0 keeps its design width of one pixel, so that it hardly shows.
-constexpr int fixedColumnTwips = 15;
 constexpr int cellPadding = 4;
 
 // Cells are plain text: drawn directly, without the style's item panel, so a
@@ -96,16 +95,13 @@ SaleGridView::SaleGridView(SaleGrid* grid, const ActiveResize* scaler, QWidget* 
     horizontalHeader()->setSectionsClickable(false);
     horizontalHeader()->setFocusPolicy(Qt::NoFocus);
 
-    connect(grid, &SaleGrid::columnWidthChanged, this, [this] { applyScale(); });
     connect(grid, &QAbstractItemModel::rowsInserted, this, &SaleGridView::scrollToNewest);
 }
 
 void SaleGridView::applyScale() {
-    for (int c = 0; c < m_grid->cols(); ++c) {
-        const int twips = c == 0 ? fixedColumnTwips : m_grid->colWidth(c);
-        if (twips >= 0)
-            setColumnWidth(c, std::max(c == 0 ? 1 : 0, m_scaler->pixelsX(twips)));
-    }
+    const auto widths = layout::gridColumnTwips();
+    for (int c = 0; c < int(widths.size()); ++c)
+        setColumnWidth(c, std::max(c == 0 ? 1 : 0, m_scaler->pixelsX(widths[std::size_t(c)])));
     const int rowHeight = fontMetrics().height() + 8;
     verticalHeader()->setDefaultSectionSize(rowHeight);
     horizontalHeader()->setFixedHeight(rowHeight);

@@ -7,13 +7,11 @@
 #include "logolink.h"
 #include "messagebox.h"
 #include "picturefiles.h"
-#include "receipt/receiptprinter.h"
-#include "receipt/receipttext.h"
-#include "sale/amounttext.h"
-#include "sale/barcode.h"
+#include "print/receiptprinter.h"
+#include "sale/receipttext.h"
 #include "sale/clock.h"
 #include "sale/maker.h"
-#include "sale/quickkeys.h"
+#include "sale/products.h"
 #include "salegridview.h"
 #include "widgets.h"
 
@@ -68,6 +66,12 @@ Satis::Satis(SatisOptions options, QWidget* parent)
         m_ownPrinter = std::make_unique<SystemPrinter>();
         m_options.printer = m_ownPrinter.get();
     }
+    if (!m_options.dialogs) {
+        m_ownDialogs = std::make_unique<MesajKutusu>();
+        m_options.dialogs = m_ownDialogs.get();
+    }
+    if (!m_options.openUrl)
+        m_options.openUrl = logolink::openOnDesktop;
     m_grid.setObjectName(QStringLiteral("satis.grid"));
 
     ActiveResize1 = new ActiveResize(this);
@@ -81,7 +85,7 @@ Satis::~Satis() = default;
 
 void Satis::buildControls() {
     auto place = [this](QWidget* control, QWidget* frame) {
-        for (const auto& spans : {layout::controls(), layout::quickKeys()})
+        for (const auto spans : {layout::controls(), layout::quickKeys()})
             for (const ControlPlace& p : spans)
                 if (p.name == control->objectName())
                     return ActiveResize1->add(control, p.twips, frame, p.font);
@@ -141,10 +145,10 @@ void Satis::buildControls() {
     place(hizliurunlerim, nullptr);
 
     for (std::size_t i = 0; i < hizlitus.size(); ++i) {
-        const QuickKey& key = quickkeys::table[i];
+        const Product& product = products::table[i];
         hizlitus[i] = new PictureKey(hizliurunlerim);
         hizlitus[i]->setObjectName(QStringLiteral("hizlitus%1a").arg(i + 1));
-        hizlitus[i]->setToolTip(key.name.toString() + u' ' + key.price.toString());
+        hizlitus[i]->setToolTip(product.name.toString() + u' ' + product.price.toString());
         place(hizlitus[i], hizliurunlerim);
     }
 
@@ -164,7 +168,6 @@ void Satis::buildControls() {
 
     connect(ActiveResize1, &ActiveResize::relaidOut, satisekrani1, &SaleGridView::applyScale);
 
-    erisim::installPictureKeyFactory();
     erisim::describeControls(this);
     erisim::announceTotal(toplam, m_grid.total());
 }
@@ -176,42 +179,38 @@ void Satis::routeEvents() {
     });
     connect(barkod, &BarcodeField::enterPressed, this, &Satis::barkodekle);
     for (std::size_t i = 0; i < hizlitus.size(); ++i) {
-        connect(hizlitus[i], &PictureKey::clicked, this, [this, i] {
-            // A key adds its line wherever the grid's current cell stands, and
-            // leaves the focus where it is.
-            const QuickKey& key = quickkeys::table[i];
-            m_grid.satirekle(key.code.toString(), key.name.toString(), key.price.toString(),
-                             key.price.toString());
-        });
+        // A key leaves the focus where it is: a scan can go on at once.
+        connect(hizlitus[i], &PictureKey::clicked, this,
+                [this, i] { m_grid.addQuickKey(int(i) + 1); });
     }
     connect(nakit, &QPushButton::clicked, this, &Satis::fisyazdir);
     connect(satisiptal, &QPushButton::clicked, this, &Satis::clearAsked);
     connect(kaapt, &QPushButton::clicked, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-    connect(Image3, &PictureKey::clicked, this, [] { logolink::open(); });
+    connect(Image3, &PictureKey::clicked, this, [this] { m_options.openUrl(maker::address()); });
 }
 
 void Satis::yukle() {
-    m_grid.tablohazirla(ActiveResize1->designRect(satisekrani1).width());
-    loadPictures();
+    m_grid.tablohazirla();
+    // The pictures follow when the window is first shown: only then is the
+    // size known that they are decoded for.
 }
 
 QSize Satis::keyPixelsOnScreen() const {
-    // The window opens maximized on this screen: a key's size there, in device pixels.
-    const QScreen* target = screen();
-    const QSize area = target ? target->availableGeometry().size() : QSize(1920, 1080);
-    const qreal ratio = target ? target->devicePixelRatio() : 1.0;
-    const double sx = double(area.width()) / layout::designClient.width();
-    const double sy = double(area.height()) / layout::designClient.height();
-    return QSize(int(std::ceil(quickkeys::width * sx * ratio)),
-                 int(std::ceil(quickkeys::height * sy * ratio)))
+    // A key's size at the window's size, in device pixels, with a pixel to spare.
+    const QSize area = size();
+    const qreal ratio = devicePixelRatioF();
+    const double sx = double(area.width() + 1) / layout::designClient.width();
+    const double sy = double(area.height() + 1) / layout::designClient.height();
+    return QSize(int(std::ceil(layout::keySize.width() * sx * ratio)),
+                 int(std::ceil(layout::keySize.height() * sy * ratio)))
         .expandedTo(QSize(64, 64));
 }
 
 void Satis::loadPictures() {
     const QSize box = keyPixelsOnScreen();
-    const QString folder = m_options.programFolder + u'/' + quickkeys::pictureFolder + u'/';
+    const QString folder = m_options.programFolder + u'/' + layout::pictureFolder + u'/';
     for (std::size_t i = 0; i < hizlitus.size(); ++i)
-        hizlitus[i]->setImage(loadPicture(folder + quickkeys::table[i].picture, box));
+        hizlitus[i]->setImage(loadPicture(folder + layout::keys[i].picture, box));
 }
 
 void Satis::showOnItsScreen() {
@@ -231,39 +230,37 @@ void Satis::changeEvent(QEvent* event) {
 }
 
 void Satis::showEvent(QShowEvent* event) {
+    if (!m_picturesLoaded) {
+        m_picturesLoaded = true;
+        loadPictures();
+    }
     QWidget::showEvent(event);
     focusBarcode();
 }
 
 void Satis::barkodekle() {
-    // A line goes in only while the grid waits at its code column.
-    if (m_grid.col() != SaleGrid::codeColumn) {
-        barkod->clear();
-        return;
-    }
-    const QString price = barcode::price.toString();
-    m_grid.satirekle(barkod->text(), barcode::lineName.toString(),
-                     tutarmetin(tutarsayi(price).value_or(0), amount::linePattern), price);
+    // Refused while the grid is not at its code column: then the field is only emptied.
+    const bool added = m_grid.addScan(barkod->text());
     barkod->clear();
-    focusBarcode();
+    if (added)
+        focusBarcode();
 }
 
 void Satis::clearAsked() {
-    if (MesajKutusu::sor(this, clearQuestion))
+    if (m_options.dialogs->sor(this, clearQuestion))
         satistemizle();
     focusBarcode();
 }
 
 void Satis::satistemizle() {
-    m_grid.setTotal(QStringLiteral("0,00"));
     barkod->clear();
-    m_grid.tablohazirla(ActiveResize1->designRect(satisekrani1).width());
+    m_grid.clear();
     focusBarcode();
 }
 
 void Satis::fisyazdir() {
-    if (m_grid.rows() == 2) {
-        MesajKutusu::bildir(this, nothingToPrint);
+    if (m_grid.isEmpty()) {
+        m_options.dialogs->bildir(this, nothingToPrint);
         focusBarcode();
         return;
     }

@@ -6,12 +6,15 @@
 #include "sale/salegrid.h"
 
 #include <QString>
+#include <QUrl>
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class ActiveResize;
+class Dialogs;
 class BarcodeField;
 class Clock;
 class FittingLabel;
@@ -23,6 +26,7 @@ class QPushButton;
 class ReceiptPrinter;
 class SaleGridView;
 
+// What the window takes from outside; tests replace any of it.
 struct SatisOptions {
     // Folder that holds the picture folder; the program's own folder when empty.
     QString programFolder;
@@ -30,6 +34,10 @@ struct SatisOptions {
     const Clock* clock = nullptr;
     // Where receipts go; the desktop's default printer when null.
     ReceiptPrinter* printer = nullptr;
+    // The clear question and the empty-sale notice; real message boxes when null.
+    Dialogs* dialogs = nullptr;
+    // Opens the maker's page; the desktop's handler for web addresses when empty.
+    std::function<void(const QUrl&)> openUrl;
 };
 
 class Satis final : public QWidget {
@@ -64,8 +72,10 @@ private:
     void clearAsked();
 
     SatisOptions m_options;
+    bool m_picturesLoaded = false;
     SaleGrid m_grid;
     std::unique_ptr<ReceiptPrinter> m_ownPrinter;
+    std::unique_ptr<Dialogs> m_ownDialogs;
 
     ActiveResize* ActiveResize1 = nullptr;
     QFrame* Frame1 = nullptr;

@@ -1,6 +1,5 @@
 #include "widgets.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 
 void FittingLabel::paintEvent(QPaintEvent*) {
@@ -61,9 +60,7 @@ const FittingLabel::Glyph& FittingLabel::glyph(QChar c, const QFont& font) {
 }
 
 PictureKey::PictureKey(QWidget* parent)
-    : QFrame(parent) {
-    setFrameStyle(QFrame::Box | QFrame::Plain);
-    setLineWidth(1);
+    : QAbstractButton(parent) {
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
 }
@@ -73,27 +70,12 @@ void PictureKey::setImage(const QImage& image) {
     update();
 }
 
-void PictureKey::paintEvent(QPaintEvent* event) {
-    QFrame::paintEvent(event);
+void PictureKey::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
     if (m_image.isNull())
         return;
-    QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(contentsRect(), m_image);
-}
-
-void PictureKey::mousePressEvent(QMouseEvent* event) {
-    m_pressed = event->button() == Qt::LeftButton;
-    event->accept();
-}
-
-void PictureKey::mouseReleaseEvent(QMouseEvent* event) {
-    // Like a button: the click counts where the finger or pointer is lifted
-    // over the key it went down on.
-    const bool click = m_pressed && event->button() == Qt::LeftButton &&
-                       rect().contains(event->position().toPoint());
-    m_pressed = false;
-    event->accept();
-    if (click)
-        emit clicked();
+    painter.drawImage(rect().adjusted(1, 1, -1, -1), m_image);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Small controls of the sales screen.
 
-#include <QFrame>
+#include <QAbstractButton>
 #include <QHash>
 #include <QImage>
 #include <QLabel>
@@ -32,27 +32,20 @@ private:
     qreal m_glyphRatio = 0;
 };
 
-// A picture stretched to its control inside a thin fixed border, answering a
-// click or a touch. It never takes the keyboard focus.
-class PictureKey final : public QFrame {
+// A picture stretched to its control inside a thin fixed border, pressed like
+// a button by a click or a touch (and by assistive technology). It never takes
+// the keyboard focus.
+class PictureKey final : public QAbstractButton {
     Q_OBJECT
 public:
     explicit PictureKey(QWidget* parent = nullptr);
 
     void setImage(const QImage& image);
-    // Acts as if the key had been touched (for assistive technology).
-    void click() { emit clicked(); }
     const QImage& image() const { return m_image; }
-
-signals:
-    void clicked();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     QImage m_image;
-    bool m_pressed = false;
 };

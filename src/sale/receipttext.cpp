@@ -1,8 +1,8 @@
 #include "receipttext.h"
 
-#include "sale/amounttext.h"
-#include "sale/clock.h"
-#include "sale/salegrid.h"
+#include "amounttext.h"
+#include "clock.h"
+#include "salegrid.h"
 
 namespace {
 constexpr QStringView crlf = u"\r\n";
@@ -11,7 +11,7 @@ constexpr QStringView quantity = u"1.000 ADET ";
 } // namespace
 
 QString fisMetni(const SaleGrid& grid, const Clock& clock, const QString& hostName) {
-    const int lines = grid.rows() - 2; // the last row is the empty insertion row
+    const int lines = grid.lineCount();
     QString text;
     text.reserve(160 + qsizetype(std::max(lines, 0)) * 48);
 
