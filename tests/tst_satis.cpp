@@ -36,6 +36,9 @@ private slots:
     void placesEveryControl();
     void scalesFontsWithTheWindow();
     void totalFollowsTheSale();
+    void longTotalShrinksToFit();
+    void gridColumnsShareItsWidth_data();
+    void gridColumnsShareItsWidth();
     void clearAsksFirst_data();
     void clearAsksFirst();
     void realQuestionBoxSpeaksTurkish();
@@ -149,6 +152,52 @@ void TestSatis::totalFollowsTheSale() {
     QCOMPARE(s.find<QLabel>(u"toplam"_s)->text(), u"1,45"_s);
     QPalette::ColorRole role = s.find<QLabel>(u"toplam"_s)->foregroundRole();
     QCOMPARE(s.find<QLabel>(u"toplam"_s)->palette().color(role), QColor(255, 0, 0));
+}
+
+void TestSatis::longTotalShrinksToFit() {
+    ShownScreen s;
+    auto* toplam = s.find<QLabel>(u"toplam"_s);
+    auto redColumns = [&] {
+        const QImage picture = toplam->grab().toImage();
+        QList<bool> red(picture.width());
+        for (int x = 0; x < picture.width(); ++x)
+            for (int y = 0; y < picture.height() && !red[x]; ++y) {
+                const QColor c = picture.pixelColor(x, y);
+                red[x] = c.red() > 200 && c.green() < 80 && c.blue() < 80;
+            }
+        return red;
+    };
+    // Seventeen characters at the total's full size would be far wider than the label.
+    s.satis.grid().satirekle(u"1"_s, u"X"_s, u"9.999.999.999,99"_s, u"9.999.999.999,99"_s);
+    s.satis.grid().satirekle(u"1"_s, u"X"_s, u"9.999.999.999,99"_s, u"9.999.999.999,99"_s);
+    QCOMPARE(toplam->text(), u"19.999.999.999,98"_s);
+    const QList<bool> red = redColumns();
+    QVERIFY(red.contains(true));
+    QVERIFY2(!red.first() && !red.last(), "the total is cut off at the label's edge");
+    // Drawn across most of the label, not shrunk to a speck.
+    QVERIFY(red.lastIndexOf(true) - red.indexOf(true) > toplam->width() / 2);
+}
+
+void TestSatis::gridColumnsShareItsWidth_data() {
+    // Design widths in twips: 15, a quarter of 9135 (2284), 9135 / 2,2 (4152),
+    // a quarter; in pixels at the window's width over 15015 twips, rounded.
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QList<int>>("widths");
+    QTest::newRow("design size") << QSize(1001, 708) << QList<int>{1, 152, 277, 152};
+    QTest::newRow("1366x740") << QSize(1366, 740) << QList<int>{1, 208, 378, 208};
+}
+
+void TestSatis::gridColumnsShareItsWidth() {
+    QFETCH(QSize, size);
+    QFETCH(QList<int>, widths);
+    ShownScreen s;
+    s.satis.resize(size);
+    QTRY_COMPARE(s.satis.size(), size);
+    auto* view = s.find<QTableView>(u"satisekrani1"_s);
+    QList<int> shown;
+    for (int c = 0; c < 4; ++c)
+        shown.append(view->columnWidth(c));
+    QCOMPARE(shown, widths);
 }
 
 void TestSatis::clearAsksFirst_data() {
