@@ -1,6 +1,9 @@
 // Prints through a real CUPS scheduler: a private cupsd with its own
-// configuration, socket and spool, whose only queue keeps every document.
+// configuration, port and spool, whose queues keep every document: an A4
+// office printer, 80 mm and 58 mm receipt rolls, and a raw receipt printer.
+// Also a scheduler that never answers and one that answers slowly.
 
+#include "cupsfixtures.h"
 #include "testsupport.h"
 
 #include "mock/fixedclock.h"
@@ -8,12 +11,16 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QPrinterInfo>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QThread>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <csignal>
+#include <iconv.h>
+#include <netinet/in.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -41,6 +48,36 @@ QString run(const QString& program, const QStringList& arguments, int* exitCode 
     return QString::fromUtf8(p.readAll());
 }
 
+// A TCP port on the loopback interface that nothing listens on now.
+int freeLoopbackPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+        port = ntohs(address.sin_port);
+    ::close(fd);
+    return port;
+}
+
+// Bytes in code page 857 as text, through the C library's own converter.
+QString fromCodePage857(const QByteArray& bytes) {
+    iconv_t cd = iconv_open("UTF-8", "IBM857");
+    if (cd == iconv_t(-1))
+        return {};
+    QByteArray in = bytes, out(bytes.size() * 4 + 4, '\0');
+    char* src = in.data();
+    char* dst = out.data();
+    std::size_t left = std::size_t(in.size()), room = std::size_t(out.size());
+    iconv(cd, &src, &left, &dst, &room);
+    iconv_close(cd);
+    out.truncate(out.size() - qsizetype(room));
+    return QString::fromUtf8(out);
+}
+
 // Text lines of a PDF with runs of blanks folded, empty lines dropped.
 QStringList pdfLines(const QString& pdf, int* pages = nullptr) {
     const QString text = run(u"pdftotext"_s, {u"-layout"_s, pdf, u"-"_s});
@@ -62,36 +99,108 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void init();
+    void cleanup();
     void printsTheReceiptOfASale();
     void printsEveryLineOfALongSale();
+    void fitsTheRollPaper_data();
+    void fitsTheRollPaper();
+    void rawQueueGetsEscPos_data();
+    void rawQueueGetsEscPos();
     void faultsAreSilentAndLeaveTheSale_data();
     void faultsAreSilentAndLeaveTheSale();
+    void hungSchedulerNeverHoldsTheCounter();
+    void slowSchedulerGetsEveryReceiptInOrder();
+    void schedulerThatStopsAndGoesOnGetsTheReceipts();
 
 private:
     bool startScheduler();
     void stopScheduler();
     void admin(const QString& program, const QStringList& arguments);
+    void addQueue(const QString& name, const QByteArray& ppd);
     QStringList spooledDocuments() const;
     QString waitForNewDocument(int before);
+    QStringList waitForDocuments(int before, int count);
+    // Runs the event loop for a while and gives the longest time it did not answer.
+    qint64 longestStall(int milliseconds);
 
     QTemporaryDir m_root;
     QTemporaryDir m_workDir;
     QProcess m_cupsd;
     QString m_socket;
+    QString m_server;
 };
+
+namespace {
+// The receipt of one sale as the tests ring it up: a scan, keys 2 and 15.
+const QStringList saleLines{
+    u"TALVIREK"_s,
+    u"Tarih 12.12.2026"_s,
+    u"Saat 14:05:09"_s,
+    u"Kasiyer : www.talvirek.example"_s,
+    u"Müşteri :PEŞİN MÜŞTERİ"_s,
+    u"BARKODLU ÜRÜN"_s,
+    u"1.000 ADET 1,00 T.L."_s,
+    u"YUMURTA"_s,
+    u"1.000 ADET ,45 T.L."_s,
+    u"BROKOLİ"_s,
+    u"1.000 ADET 12,00 T.L."_s,
+    u"TOPLAM TUTAR : 13,45"_s,
+};
+
+void ringUpTheSale(Satis& satis) {
+    typeText(&satis, u"8690504123456"_s);
+    QTest::keyClick(satis.findChild<QLineEdit*>(u"barkod"_s), Qt::Key_Return);
+    QTest::mouseClick(satis.findChild<QWidget*>(u"hizlitus2a"_s), Qt::LeftButton);
+    QTest::mouseClick(satis.findChild<QWidget*>(u"hizlitus15a"_s), Qt::LeftButton);
+}
+
+void show(Satis& satis) {
+    satis.show();
+    satis.activateWindow();
+    (void)QTest::qWaitForWindowActive(&satis);
+}
+
+void pressYazdir(Satis& satis) {
+    QTest::mouseClick(satis.findChild<QPushButton*>(u"nakit"_s), Qt::LeftButton);
+}
+
+struct Word {
+    QRectF box; // points
+    QString text;
+};
+
+// Every word of a PDF with its box, and the page size, from pdftotext -bbox.
+QList<Word> pdfWords(const QString& pdf, QSizeF* page) {
+    const QString html = run(u"pdftotext"_s, {u"-bbox"_s, pdf, u"-"_s});
+    static const QRegularExpression pageRx(uR"rx(<page width="([\d.]+)" height="([\d.]+)")rx"_s);
+    static const QRegularExpression wordRx(
+        uR"rx(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)rx"_s);
+    if (const auto m = pageRx.match(html); m.hasMatch() && page)
+        *page = QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble());
+    QList<Word> words;
+    for (auto it = wordRx.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        words.append({QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                             QPointF(m.captured(3).toDouble(), m.captured(4).toDouble())),
+                      m.captured(5)});
+    }
+    return words;
+}
+} // namespace
 
 bool TestPrintCups::startScheduler() {
     const QString dir = m_root.path();
-    m_socket = dir + u"/cups.sock"_s;
     QFile conf(dir + u"/cupsd.conf"_s);
     if (!conf.open(QIODevice::WriteOnly))
         return false;
-    conf.write(QStringLiteral("Listen %1\nLogLevel info\nBrowsing Off\nDefaultAuthType None\n"
-                              "WebInterface No\nPreserveJobFiles Yes\nPreserveJobHistory Yes\n"
+    // A loopback port as on a desktop, and a socket for the slow-scheduler relay.
+    conf.write(QStringLiteral("Listen %1\nListen %2\nLogLevel info\nBrowsing Off\n"
+                              "DefaultAuthType None\nWebInterface No\nPreserveJobFiles Yes\n"
+                              "PreserveJobHistory Yes\n"
                               "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
                               "<Policy default>\n  <Limit All>\n    Order deny,allow\n"
                               "  </Limit>\n</Policy>\n")
-                   .arg(m_socket)
+                   .arg(m_server, m_socket)
                    .toUtf8());
     conf.close();
     QFile files(dir + u"/cups-files.conf"_s);
@@ -114,7 +223,7 @@ bool TestPrintCups::startScheduler() {
     }
     files.write(text.toUtf8());
     files.close();
-    for (const char* sub : {"state", "cache", "spool", "tmp", "log"})
+    for (const char* sub : {"state", "cache", "spool", "tmp", "log", "ppd"})
         QDir(dir).mkpath(QString::fromLatin1(sub));
     QFile::setPermissions(dir, QFileDevice::Permissions(0x7755));
     QFile::setPermissions(dir + u"/tmp"_s, QFileDevice::Permissions(0x7777));
@@ -139,6 +248,7 @@ bool TestPrintCups::startScheduler() {
 
 void TestPrintCups::stopScheduler() {
     if (m_cupsd.state() != QProcess::NotRunning) {
+        ::kill(pid_t(m_cupsd.processId()), SIGCONT);
         m_cupsd.terminate();
         if (!m_cupsd.waitForFinished(10000))
             m_cupsd.kill();
@@ -151,22 +261,39 @@ void TestPrintCups::admin(const QString& program, const QStringList& arguments) 
     QVERIFY2(code == 0, qPrintable(program + u": "_s + output));
 }
 
+void TestPrintCups::addQueue(const QString& name, const QByteArray& ppd) {
+    run(u"lpadmin"_s, {u"-x"_s, name});
+    QStringList arguments{u"-p"_s, name, u"-E"_s, u"-v"_s, u"file:///dev/null"_s};
+    if (!ppd.isEmpty()) {
+        const QString file = m_root.path() + u"/ppd/"_s + name + u".ppd"_s;
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(ppd);
+        out.close();
+        arguments << u"-P"_s << file;
+    }
+    admin(u"lpadmin"_s, arguments);
+}
+
 void TestPrintCups::initTestCase() {
     QVERIFY2(QFile::exists(u"/usr/sbin/cupsd"_s), "the CUPS scheduler is not installed (cups)");
     QVERIFY2(!QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty(),
              "pdftotext is not installed (poppler-utils)");
     QVERIFY(m_root.isValid() && m_workDir.isValid());
-    // Everything that speaks to CUPS here, Qt included, goes to the private
-    // scheduler, and no client setting of this machine or its user (a default
-    // printer in lpoptions, another server in client.conf) can steer it.
-    const QString socket = m_root.path() + u"/cups.sock"_s;
-    qputenv("CUPS_SERVER", QFile::encodeName(socket));
+    const int port = freeLoopbackPort();
+    QVERIFY(port > 0);
+    m_server = u"127.0.0.1:%1"_s.arg(port);
+    m_socket = m_root.path() + u"/cups.sock"_s;
+    // Everything that speaks to CUPS here goes to the private scheduler, and no
+    // client setting of this machine or its user (a default printer in
+    // lpoptions, another server in client.conf) can steer it.
+    qputenv("CUPS_SERVER", m_server.toUtf8());
     qputenv("CUPS_SERVERROOT", QFile::encodeName(m_root.path()));
     QDir(m_root.path()).mkpath(u"home"_s);
     qputenv("HOME", QFile::encodeName(m_root.path() + u"/home"_s));
     QFile client(m_root.path() + u"/client.conf"_s);
     QVERIFY(client.open(QIODevice::WriteOnly));
-    client.write((u"ServerName "_s + socket + u'\n').toUtf8());
+    client.write((u"ServerName "_s + m_server + u'\n').toUtf8());
     client.close();
     qunsetenv("PRINTER");
     qunsetenv("LPDEST");
@@ -179,13 +306,17 @@ void TestPrintCups::cleanupTestCase() {
 }
 
 void TestPrintCups::init() {
+    qputenv("CUPS_SERVER", m_server.toUtf8());
     if (m_cupsd.state() == QProcess::NotRunning)
         QVERIFY(startScheduler());
-    // A fresh queue that keeps each document, the desktop's default.
-    run(u"lpadmin"_s, {u"-x"_s, u"fis"_s});
-    admin(u"lpadmin"_s, {u"-p"_s, u"fis"_s, u"-E"_s, u"-v"_s, u"file:///dev/null"_s});
+    // A fresh A4 office printer that keeps each document, the desktop's default.
+    addQueue(u"fis"_s, paperPpd(u"TALVIREK A4"_s, u"A4"_s, 210, 297, 6.35, 6.35));
     admin(u"lpadmin"_s, {u"-d"_s, u"fis"_s});
-    QCOMPARE(QPrinterInfo::defaultPrinterName(), u"fis"_s);
+    QCOMPARE(run(u"lpstat"_s, {u"-d"_s}).trimmed(), u"system default destination: fis"_s);
+}
+
+void TestPrintCups::cleanup() {
+    QVERIFY(answers().settled());
 }
 
 QStringList TestPrintCups::spooledDocuments() const {
@@ -197,59 +328,64 @@ QStringList TestPrintCups::spooledDocuments() const {
 }
 
 QString TestPrintCups::waitForNewDocument(int before) {
+    const QStringList documents = waitForDocuments(before, 1);
+    return documents.isEmpty() ? QString() : documents.first();
+}
+
+QStringList TestPrintCups::waitForDocuments(int before, int count) {
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < 20000) {
+    while (clock.elapsed() < 60000) {
         const QStringList documents = spooledDocuments();
-        if (documents.size() > before)
-            return documents.last();
-        QTest::qWait(100);
+        if (documents.size() >= before + count) {
+            QTest::qWait(200); // the scheduler writes a document whole before the job ends
+            return spooledDocuments().mid(before);
+        }
+        QTest::qWait(50);
     }
-    return {};
+    return spooledDocuments().mid(before);
+}
+
+qint64 TestPrintCups::longestStall(int milliseconds) {
+    QElapsedTimer clock, gap;
+    clock.start();
+    gap.start();
+    qint64 longest = 0;
+    while (clock.elapsed() < milliseconds) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        longest = std::max(longest, gap.restart());
+        QThread::msleep(5);
+    }
+    return longest;
 }
 
 void TestPrintCups::printsTheReceiptOfASale() {
     FixedClock clock(saleMoment);
     Satis satis(testOptions(QStringLiteral(TALVIREK_SOURCE_DIR), nullptr, &clock));
-    satis.show();
-    satis.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&satis));
-    typeText(&satis, u"8690504123456"_s);
-    QTest::keyClick(satis.findChild<QLineEdit*>(u"barkod"_s), Qt::Key_Return);
-    QTest::mouseClick(satis.findChild<QWidget*>(u"hizlitus2a"_s), Qt::LeftButton);
-    QTest::mouseClick(satis.findChild<QWidget*>(u"hizlitus15a"_s), Qt::LeftButton);
+    show(satis);
+    ringUpTheSale(satis);
 
     const int before = int(spooledDocuments().size());
-    QTest::mouseClick(satis.findChild<QPushButton*>(u"nakit"_s), Qt::LeftButton);
+    pressYazdir(satis);
     const QString document = waitForNewDocument(before);
     QVERIFY2(!document.isEmpty(), "no job reached the queue");
     int pages = 0;
-    const QStringList expected{
-        u"TALVIREK"_s,
-        u"Tarih 12.12.2026"_s,
-        u"Saat 14:05:09"_s,
-        u"Kasiyer : www.talvirek.example"_s,
-        u"Müşteri :PEŞİN MÜŞTERİ"_s,
-        u"BARKODLU ÜRÜN"_s,
-        u"1.000 ADET 1,00 T.L."_s,
-        u"YUMURTA"_s,
-        u"1.000 ADET ,45 T.L."_s,
-        u"BROKOLİ"_s,
-        u"1.000 ADET 12,00 T.L."_s,
-        u"TOPLAM TUTAR : 13,45"_s,
-    };
-    QCOMPARE(pdfLines(document, &pages), expected);
+    QCOMPARE(pdfLines(document, &pages), saleLines);
     QCOMPARE(pages, 1);
+    QSizeF page;
+    pdfWords(document, &page);
+    QCOMPARE(page.toSize(), QSize(595, 842)); // the queue's A4
     QCOMPARE(satis.grid().lineCount(), 3);
     QCOMPARE(focusName(&satis), u"barkod"_s);
 
     // Pressed twice quickly: two whole documents.
     const int again = int(spooledDocuments().size());
-    QTest::mouseClick(satis.findChild<QPushButton*>(u"nakit"_s), Qt::LeftButton);
-    QTest::mouseClick(satis.findChild<QPushButton*>(u"nakit"_s), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(spooledDocuments().size(), again + 2, 20000);
-    for (const QString& copy : spooledDocuments().mid(again))
-        QCOMPARE(pdfLines(copy), expected);
+    pressYazdir(satis);
+    pressYazdir(satis);
+    const QStringList copies = waitForDocuments(again, 2);
+    QCOMPARE(copies.size(), 2);
+    for (const QString& copy : copies)
+        QCOMPARE(pdfLines(copy), saleLines);
     QVERIFY(QDir(m_workDir.path()).isEmpty());
 }
 
@@ -271,6 +407,108 @@ void TestPrintCups::printsEveryLineOfALongSale() {
     QCOMPARE(lines.last(), u"TOPLAM TUTAR : 200,00"_s);
 }
 
+void TestPrintCups::fitsTheRollPaper_data() {
+    QTest::addColumn<double>("width");  // mm
+    QTest::addColumn<double>("margin"); // mm on each side
+    QTest::addColumn<int>("saleSize");  // lines
+    QTest::newRow("80 mm roll, 72 mm printable") << 80.0 << 4.0 << 0;
+    QTest::newRow("58 mm roll, 48 mm printable") << 58.0 << 5.0 << 0;
+    QTest::newRow("58 mm roll, 200 lines") << 58.0 << 5.0 << 200;
+}
+
+void TestPrintCups::fitsTheRollPaper() {
+    QFETCH(double, width);
+    QFETCH(double, margin);
+    QFETCH(int, saleSize);
+    const QString queue = u"rulo%1"_s.arg(int(width));
+    addQueue(queue, paperPpd(u"TALVIREK %1 mm"_s.arg(width), u"X%1MMY297MM"_s.arg(int(width)),
+                             width, 297, margin, 0));
+    admin(u"lpadmin"_s, {u"-d"_s, queue});
+    FixedClock clock(saleMoment);
+    Satis satis(testOptions(QStringLiteral(TALVIREK_SOURCE_DIR), nullptr, &clock));
+    show(satis);
+    ringUpTheSale(satis);
+    for (int i = 1; i <= saleSize; ++i)
+        satis.grid().satirekle(QString::number(i), u"ÜRÜN %1"_s.arg(i), u"1,00"_s, u"1,00"_s);
+
+    const int before = int(spooledDocuments().size());
+    pressYazdir(satis);
+    const QString document = waitForNewDocument(before);
+    QVERIFY2(!document.isEmpty(), "no job reached the queue");
+    int pages = 0;
+    const QStringList lines = pdfLines(document, &pages);
+    if (saleSize == 0) {
+        // A line too long for the roll even at the smallest readable size goes on below.
+        QCOMPARE(lines.join(u' '), saleLines.join(u' '));
+    } else {
+        for (int i = 1; i <= saleSize; ++i)
+            QVERIFY2(lines.contains(u"ÜRÜN %1"_s.arg(i)), qPrintable(QString::number(i)));
+        QCOMPARE(lines.count(u"1.000 ADET 1,00 T.L."_s), saleSize + 1);
+        QVERIFY(pages > 1);
+    }
+    // The page is the roll; every word inside the printable width, at a readable size.
+    QSizeF page;
+    const QList<Word> words = pdfWords(document, &page);
+    const double points = 72.0 / 25.4;
+    QVERIFY2(std::abs(page.width() - width * points) < 0.5, qPrintable(QString::number(page.width())));
+    QVERIFY(!words.isEmpty());
+    for (const Word& w : words) {
+        QVERIFY2(w.box.left() >= margin * points - 0.5 && w.box.right() <= (width - margin) * points + 0.5,
+                 qPrintable(u"%1 at %2..%3 pt"_s.arg(w.text).arg(w.box.left()).arg(w.box.right())));
+        QVERIFY2(w.box.height() >= 8.0, qPrintable(u"%1 is %2 pt high"_s.arg(w.text).arg(w.box.height())));
+    }
+}
+
+void TestPrintCups::rawQueueGetsEscPos_data() {
+    QTest::addColumn<QString>("columnsOption"); // empty: the queue's default
+    QTest::addColumn<int>("columns");
+    QTest::newRow("48 columns by default") << QString() << 48;
+    QTest::newRow("32 columns for 58 mm") << u"32"_s << 32;
+}
+
+void TestPrintCups::rawQueueGetsEscPos() {
+    QFETCH(QString, columnsOption);
+    QFETCH(int, columns);
+    addQueue(u"ham"_s, {}); // no driver: a raw queue
+    if (!columnsOption.isEmpty())
+        admin(u"lpadmin"_s,
+              {u"-p"_s, u"ham"_s, u"-o"_s, u"talvirek-columns-default="_s + columnsOption});
+    admin(u"lpadmin"_s, {u"-d"_s, u"ham"_s});
+    const QString options = run(u"lpoptions"_s, {u"-p"_s, u"ham"_s});
+    QVERIFY2(options.contains(u"Local Raw Printer"_s), qPrintable(options));
+    FixedClock clock(saleMoment);
+    Satis satis(testOptions(QStringLiteral(TALVIREK_SOURCE_DIR), nullptr, &clock));
+    show(satis);
+    ringUpTheSale(satis);
+    const int before = int(spooledDocuments().size());
+    pressYazdir(satis);
+    const QString document = waitForNewDocument(before);
+    QVERIFY2(!document.isEmpty(), "no job reached the queue");
+    QFile file(document);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+
+    // Initialise, then the Turkish table; the feed and the cut at the end.
+    QVERIFY(bytes.startsWith("\x1b@\x1bt\x0d"));
+    QVERIFY(bytes.endsWith(QByteArray("\x1b" "d\x04\x1dV\x01", 6)));
+    bytes = bytes.mid(5, bytes.size() - 5 - 6);
+    QVERIFY(bytes.endsWith('\n'));
+    const QStringList printed = fromCodePage857(bytes.chopped(1)).split(u'\n');
+    for (const QString& line : printed)
+        QVERIFY2(line.size() <= columns, qPrintable(line));
+    QStringList folded;
+    for (const QString& line : printed)
+        if (!line.simplified().isEmpty())
+            folded.append(line.simplified());
+    // A line longer than the paper goes on below, at a blank.
+    QCOMPARE(folded.join(u' '), saleLines.join(u' '));
+    // TABs stand at every sixth of the line: the total's amount starts there.
+    const int stop = columns / 6;
+    const QString totalLine = printed.last();
+    QCOMPARE(totalLine.indexOf(u"TOPLAM"_s), stop);
+    QCOMPARE(totalLine.indexOf(u"13,45"_s) % stop, 0);
+}
+
 void TestPrintCups::faultsAreSilentAndLeaveTheSale_data() {
     QTest::addColumn<QString>("fault");
     QTest::newRow("queue stopped") << u"stopped"_s;
@@ -289,20 +527,20 @@ void TestPrintCups::faultsAreSilentAndLeaveTheSale() {
         admin(u"lpadmin"_s, {u"-x"_s, u"fis"_s});
     else if (fault == u"no scheduler")
         stopScheduler();
+    else
+        QFAIL(qPrintable(u"unknown fault "_s + fault));
 
     Satis satis(testOptions(QStringLiteral(TALVIREK_SOURCE_DIR), nullptr));
-    satis.show();
-    satis.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&satis));
+    show(satis);
     QTest::mouseClick(satis.findChild<QWidget*>(u"hizlitus2a"_s), Qt::LeftButton);
     const int before = int(spooledDocuments().size());
     const int asked = answers().shown;
     QElapsedTimer pressed;
     pressed.start();
-    QTest::mouseClick(satis.findChild<QPushButton*>(u"nakit"_s), Qt::LeftButton);
+    pressYazdir(satis);
     const qint64 ms = pressed.elapsed();
     qInfo("%s: YAZDIR returned after %lld ms", qPrintable(fault), ms);
-    QVERIFY2(ms < 10000, "YAZDIR hangs"); // a guard against hanging, not a speed target
+    QVERIFY2(ms < 2000, "YAZDIR waits for the printer"); // a guard against hanging
     QCOMPARE(answers().shown, asked);
     QCOMPARE(satis.grid().lineCount(), 1);
     QCOMPARE(satis.grid().total(), u",45"_s);
@@ -310,16 +548,91 @@ void TestPrintCups::faultsAreSilentAndLeaveTheSale() {
     // The screen still answers.
     QTest::mouseClick(satis.findChild<QWidget*>(u"hizlitus1a"_s), Qt::LeftButton);
     QCOMPARE(satis.grid().total(), u"1,45"_s);
+    QTest::qWait(1000);
     // Nothing was written in place of a printer.
     QVERIFY(QDir(m_workDir.path()).isEmpty());
-    if (fault != u"stopped") {
-        QTest::qWait(500);
+    if (fault != u"stopped")
         QCOMPARE(spooledDocuments().size(), before);
-    }
     if (fault == u"stopped")
         admin(u"cupsenable"_s, {u"fis"_s});
     if (fault == u"rejecting")
         admin(u"cupsaccept"_s, {u"fis"_s});
+}
+
+void TestPrintCups::hungSchedulerNeverHoldsTheCounter() {
+    HungScheduler hung(m_root.path() + u"/hung.sock"_s);
+    QVERIFY(hung.ok);
+    qputenv("CUPS_SERVER", QFile::encodeName(m_root.path() + u"/hung.sock"_s));
+    auto satis = std::make_unique<Satis>(testOptions(QStringLiteral(TALVIREK_SOURCE_DIR), nullptr));
+    show(*satis);
+    QTest::mouseClick(satis->findChild<QWidget*>(u"hizlitus2a"_s), Qt::LeftButton);
+    for (int press = 0; press < 3; ++press)
+        pressYazdir(*satis);
+    // While the receipts wait for a scheduler that never answers, the counter answers.
+    typeText(satis.get(), u"8690"_s);
+    QCOMPARE(satis->findChild<QLineEdit*>(u"barkod"_s)->text(), u"8690"_s);
+    const qint64 stall = longestStall(3000);
+    qInfo("hung scheduler: the window went %lld ms without answering", stall);
+    QVERIFY2(stall < 1000, qPrintable(QString::number(stall)));
+    QTest::mouseClick(satis->findChild<QWidget*>(u"hizlitus1a"_s), Qt::LeftButton);
+    QCOMPARE(satis->grid().total(), u"1,45"_s);
+    // Closing does not wait for the printer either.
+    QElapsedTimer closing;
+    closing.start();
+    satis.reset();
+    qInfo("hung scheduler: the window closed in %lld ms", closing.elapsed());
+    QVERIFY2(closing.elapsed() < 2000, qPrintable(QString::number(closing.elapsed())));
+}
+
+void TestPrintCups::slowSchedulerGetsEveryReceiptInOrder() {
+    const QString relay = m_root.path() + u"/slow.sock"_s;
+    SlowScheduler slow(relay, m_socket, std::chrono::milliseconds(300));
+    QVERIFY(slow.ok);
+    qputenv("CUPS_SERVER", QFile::encodeName(relay));
+    FixedClock clock(saleMoment);
+    Satis satis(testOptions(QStringLiteral(TALVIREK_SOURCE_DIR), nullptr, &clock));
+    show(satis);
+    const int before = int(spooledDocuments().size());
+    // Three receipts of three different sales, pressed one after another.
+    const QList<int> keys{2, 15, 6};
+    for (int key : keys) {
+        QTest::mouseClick(satis.findChild<QWidget*>(u"hizlitus%1a"_s.arg(key)), Qt::LeftButton);
+        pressYazdir(satis);
+    }
+    typeText(&satis, u"42"_s);
+    QCOMPARE(satis.findChild<QLineEdit*>(u"barkod"_s)->text(), u"42"_s);
+    const qint64 stall = longestStall(2000);
+    qInfo("slow scheduler: the window went %lld ms without answering", stall);
+    QVERIFY2(stall < 1000, qPrintable(QString::number(stall)));
+    QElapsedTimer sending;
+    sending.start();
+    const QStringList documents = waitForDocuments(before, 3);
+    qInfo("slow scheduler: three receipts arrived in %lld ms", sending.elapsed());
+    QCOMPARE(documents.size(), 3);
+    const QStringList totals{u"TOPLAM TUTAR : ,45"_s, u"TOPLAM TUTAR : 12,45"_s,
+                             u"TOPLAM TUTAR : 14,95"_s};
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(pdfLines(documents.at(i)).last(), totals.at(i));
+}
+
+void TestPrintCups::schedulerThatStopsAndGoesOnGetsTheReceipts() {
+    FixedClock clock(saleMoment);
+    Satis satis(testOptions(QStringLiteral(TALVIREK_SOURCE_DIR), nullptr, &clock));
+    show(satis);
+    const int before = int(spooledDocuments().size());
+    QVERIFY(::kill(pid_t(m_cupsd.processId()), SIGSTOP) == 0);
+    QTest::mouseClick(satis.findChild<QWidget*>(u"hizlitus2a"_s), Qt::LeftButton);
+    pressYazdir(satis);
+    QTest::mouseClick(satis.findChild<QWidget*>(u"hizlitus1a"_s), Qt::LeftButton);
+    pressYazdir(satis);
+    const qint64 stall = longestStall(3000);
+    qInfo("stopped scheduler: the window went %lld ms without answering", stall);
+    QVERIFY2(stall < 1000, qPrintable(QString::number(stall)));
+    QVERIFY(::kill(pid_t(m_cupsd.processId()), SIGCONT) == 0);
+    const QStringList documents = waitForDocuments(before, 2);
+    QCOMPARE(documents.size(), 2);
+    QCOMPARE(pdfLines(documents.at(0)).last(), u"TOPLAM TUTAR : ,45"_s);
+    QCOMPARE(pdfLines(documents.at(1)).last(), u"TOPLAM TUTAR : 1,45"_s);
 }
 
 QTEST_MAIN(TestPrintCups)

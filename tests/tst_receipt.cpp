@@ -1,5 +1,6 @@
 #include "testsupport.h"
 
+#include "print/receiptlayout.h"
 #include "print/receiptprinter.h"
 #include "sale/receipttext.h"
 #include "mock/fixedclock.h"

@@ -1,28 +1,37 @@
 #pragma once
 // Printing a receipt: one text, one document. The screen talks to the
-// ReceiptPrinter interface, so tests can see the document without a printer.
+// ReceiptPrinter interface, so tests can see the documents without a printer.
 
 #include <QString>
 
-class QPagedPaintDevice;
-class QPainter;
+#include <memory>
 
 class ReceiptPrinter {
 public:
     virtual ~ReceiptPrinter() = default;
-    // Prints the text as one document. False when nothing could be printed;
-    // the caller reports nothing either way.
+    // Hands the text over to be printed as one document and returns at once.
+    // False when the printer will not take it; the caller reports nothing
+    // either way.
     virtual bool print(const QString& text) = 0;
 };
 
+class PrintWorker;
+
 // The desktop's default printer through the system's printing service (CUPS).
-// With no default printer it prints nothing and writes no file.
+// Receipts are printed one after another on a worker thread, in the order they
+// were handed over, so the counter never waits for a printer. A paged queue
+// gets a PDF on its own default paper; a raw queue (the usual set-up for an
+// ESC/POS receipt printer) gets ESC/POS text. Every wait on CUPS is bounded:
+// a scheduler that stops answering costs a receipt, never the counter. With no
+// default printer nothing is printed and no file is written.
 class SystemPrinter final : public ReceiptPrinter {
 public:
+    SystemPrinter();
+    // Ends at once: a receipt still on its way to CUPS is abandoned, later
+    // ones are dropped.
+    ~SystemPrinter() override;
     bool print(const QString& text) override;
-};
 
-// Lays the text out from the top left of the printable area in the painter's
-// font, TAB to the next stop of eight average character widths, and starts a new
-// page where the next line would not fit. Returns the number of pages used.
-int drawReceipt(QPainter& painter, QPagedPaintDevice& device, const QString& text);
+private:
+    std::unique_ptr<PrintWorker> m_worker;
+};

@@ -1,0 +1,117 @@
+#include "cupsqueue.h"
+
+#include <cups/cups.h>
+
+#include <cstring>
+
+QString QueueInfo::option(const QString& key) const {
+    for (const auto& [k, v] : options)
+        if (k == key)
+            return v;
+    return {};
+}
+
+CupsQueue::~CupsQueue() {
+    std::lock_guard guard(m_lock);
+    if (m_http)
+        httpClose(m_http);
+}
+
+int CupsQueue::keepWaiting(http_t*, void* self) {
+    // Called on the printing thread each time a wait has been silent for
+    // pollSeconds: consecutive calls add up to one stretch of silence.
+    auto* queue = static_cast<CupsQueue*>(self);
+    if (queue->m_cut)
+        return 0;
+    const auto now = std::chrono::steady_clock::now();
+    const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(now - queue->m_lastCallback);
+    const std::chrono::milliseconds poll(int(pollSeconds * 1000));
+    queue->m_silence = since < 2 * poll ? queue->m_silence + since : poll;
+    queue->m_lastCallback = now;
+    return queue->m_silence < silenceLimit ? 1 : 0;
+}
+
+bool CupsQueue::connect() {
+    if (m_cut)
+        return false;
+    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                                int(silenceLimit.count()), &m_cancelConnect);
+    if (!http)
+        return false;
+    httpSetTimeout(http, pollSeconds, keepWaiting, this);
+    std::lock_guard guard(m_lock);
+    m_http = http;
+    if (m_cut)
+        httpShutdown(m_http); // cut while connecting
+    return !m_cut;
+}
+
+std::optional<QueueInfo> CupsQueue::defaultQueue() {
+    if (!m_http || m_cut)
+        return std::nullopt;
+    cups_dest_t* dest = cupsGetNamedDest(m_http, nullptr, nullptr);
+    if (!dest)
+        return std::nullopt;
+    QueueInfo info;
+    info.name = QString::fromUtf8(dest->name);
+    for (int i = 0; i < dest->num_options; ++i)
+        info.options.append({QString::fromUtf8(dest->options[i].name),
+                             QString::fromUtf8(dest->options[i].value)});
+    // CUPS names a queue without a driver this way: what it is sent, it prints as it is.
+    const char* model = cupsGetOption("printer-make-and-model", dest->num_options, dest->options);
+    info.raw = model && std::strcmp(model, "Local Raw Printer") == 0;
+    if (!info.raw && !m_cut) {
+        if (cups_dinfo_t* details = cupsCopyDestInfo(m_http, dest)) {
+            cups_size_t size;
+            if (cupsGetDestMediaDefault(m_http, dest, details, 0, &size) && size.width > 0 &&
+                size.length > 0) {
+                // CUPS gives hundredths of a millimetre.
+                info.paper.media = QString::fromUtf8(size.media);
+                info.paper.width = size.width / 100.0;
+                info.paper.length = size.length / 100.0;
+                info.paper.left = size.left / 100.0;
+                info.paper.right = size.right / 100.0;
+                info.paper.top = size.top / 100.0;
+                info.paper.bottom = size.bottom / 100.0;
+            }
+            cupsFreeDestInfo(details);
+        }
+    }
+    cupsFreeDests(1, dest);
+    if (m_cut)
+        return std::nullopt;
+    return info;
+}
+
+bool CupsQueue::send(const QueueInfo& queue, const QByteArray& document, const char* format,
+                     const QString& title) {
+    if (!m_http || m_cut)
+        return false;
+    const QByteArray name = queue.name.toUtf8();
+    const QByteArray jobTitle = title.toUtf8();
+    cups_option_t* options = nullptr;
+    int count = 0;
+    if (!queue.raw && !queue.paper.media.isEmpty())
+        count = cupsAddOption("media", queue.paper.media.toUtf8().constData(), count, &options);
+    const int job = cupsCreateJob(m_http, name.constData(), jobTitle.constData(), count, options);
+    cupsFreeOptions(count, options);
+    if (job <= 0)
+        return false;
+    if (cupsStartDocument(m_http, name.constData(), job, jobTitle.constData(), format, 1) !=
+        HTTP_STATUS_CONTINUE)
+        return false;
+    if (cupsWriteRequestData(m_http, document.constData(), std::size_t(document.size())) !=
+        HTTP_STATUS_CONTINUE) {
+        cupsFinishDocument(m_http, name.constData());
+        return false;
+    }
+    return cupsFinishDocument(m_http, name.constData()) <= IPP_STATUS_OK_EVENTS_COMPLETE;
+}
+
+void CupsQueue::cut() {
+    std::lock_guard guard(m_lock);
+    m_cut = true;
+    m_cancelConnect = 1;
+    if (m_http)
+        httpShutdown(m_http);
+}

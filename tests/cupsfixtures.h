@@ -1,0 +1,161 @@
+#pragma once
+// Pieces of a printing system for the print tests: queue descriptions of
+// receipt rolls, a scheduler that never answers, and one that answers slowly.
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+#include <atomic>
+#include <chrono>
+#include <list>
+#include <thread>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+// A PPD for a printer whose only paper is widthMm x lengthMm with the given
+// side margins, so CUPS reports that paper as the queue's default.
+inline QByteArray paperPpd(const QString& model, const QString& paper, double widthMm,
+                           double lengthMm, double sideMarginMm, double endMarginMm) {
+    auto pt = [](double mm) { return QString::number(mm * 72.0 / 25.4, 'f', 2); };
+    const QString w = pt(widthMm), l = pt(lengthMm);
+    const QString area = pt(sideMarginMm) + u' ' + pt(endMarginMm) + u' ' +
+                         pt(widthMm - sideMarginMm) + u' ' + pt(lengthMm - endMarginMm);
+    QString text = QStringLiteral(
+        "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n"
+        "*LanguageVersion: English\n*LanguageEncoding: ISOLatin1\n*PCFileName: \"TVTEST.PPD\"\n"
+        "*Manufacturer: \"TALVIREK\"\n*Product: \"(%1)\"\n*ModelName: \"%1\"\n"
+        "*ShortNickName: \"%1\"\n*NickName: \"%1\"\n*PSVersion: \"(3010.000) 0\"\n"
+        "*LanguageLevel: \"3\"\n*ColorDevice: False\n*DefaultColorSpace: Gray\n"
+        "*FileSystem: False\n*Throughput: \"1\"\n*LandscapeOrientation: Plus90\n"
+        "*TTRasterizer: Type42\n*DefaultResolution: 203dpi\n"
+        "*OpenUI *PageSize/Media Size: PickOne\n*OrderDependency: 10 AnySetup *PageSize\n"
+        "*DefaultPageSize: %2\n*PageSize %2/%2: \"<</PageSize[%3 %4]>>setpagedevice\"\n"
+        "*CloseUI: *PageSize\n*OpenUI *PageRegion: PickOne\n"
+        "*OrderDependency: 10 AnySetup *PageRegion\n*DefaultPageRegion: %2\n"
+        "*PageRegion %2/%2: \"<</PageSize[%3 %4]>>setpagedevice\"\n*CloseUI: *PageRegion\n"
+        "*DefaultImageableArea: %2\n*ImageableArea %2/%2: \"%5\"\n"
+        "*DefaultPaperDimension: %2\n*PaperDimension %2/%2: \"%3 %4\"\n"
+        "*DefaultFont: Courier\n*Font Courier: Standard \"(002.004S)\" Standard ROM\n")
+                       .arg(model, paper, w, l, area);
+    return text.toLatin1();
+}
+
+// A local socket that takes connections and never says a word: a hung scheduler.
+class HungScheduler {
+public:
+    explicit HungScheduler(const QString& path)
+        : m_path(QFile::encodeName(path)) {
+        m_fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", m_path.constData());
+        ::unlink(m_path.constData());
+        ok = ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+             ::listen(m_fd, 64) == 0;
+    }
+    ~HungScheduler() {
+        ::close(m_fd);
+        ::unlink(m_path.constData());
+    }
+    bool ok = false;
+
+private:
+    QByteArray m_path;
+    int m_fd = -1;
+};
+
+// Stands between the program and a scheduler's socket and holds back every
+// answer of the scheduler for a while: a slow scheduler.
+class SlowScheduler {
+public:
+    SlowScheduler(const QString& path, const QString& upstream, std::chrono::milliseconds delay)
+        : m_path(QFile::encodeName(path))
+        , m_upstream(QFile::encodeName(upstream))
+        , m_delay(delay) {
+        m_fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address = addressOf(m_path);
+        ::unlink(m_path.constData());
+        ok = ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+             ::listen(m_fd, 64) == 0;
+        if (ok)
+            m_acceptor = std::thread([this] { acceptLoop(); });
+    }
+    ~SlowScheduler() {
+        m_stop = true;
+        if (m_acceptor.joinable())
+            m_acceptor.join();
+        for (std::thread& t : m_connections)
+            t.join();
+        ::close(m_fd);
+        ::unlink(m_path.constData());
+    }
+    bool ok = false;
+
+private:
+    static sockaddr_un addressOf(const QByteArray& path) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.constData());
+        return address;
+    }
+    static bool writeAll(int fd, const char* data, ssize_t size) {
+        while (size > 0) {
+            const ssize_t n = ::write(fd, data, std::size_t(size));
+            if (n <= 0)
+                return false;
+            data += n;
+            size -= n;
+        }
+        return true;
+    }
+    void acceptLoop() {
+        while (!m_stop) {
+            pollfd p{m_fd, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0)
+                continue;
+            const int client = ::accept(m_fd, nullptr, nullptr);
+            if (client < 0)
+                continue;
+            m_connections.emplace_back([this, client] { relay(client); });
+        }
+    }
+    void relay(int client) {
+        const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address = addressOf(m_upstream);
+        if (::connect(server, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+            char buffer[65536];
+            while (!m_stop) {
+                pollfd p[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
+                if (::poll(p, 2, 50) <= 0)
+                    continue;
+                if (p[0].revents) {
+                    const ssize_t n = ::read(client, buffer, sizeof buffer);
+                    if (n <= 0 || !writeAll(server, buffer, n))
+                        break;
+                }
+                if (p[1].revents) {
+                    const ssize_t n = ::read(server, buffer, sizeof buffer);
+                    if (n <= 0)
+                        break;
+                    std::this_thread::sleep_for(m_delay);
+                    if (!writeAll(client, buffer, n))
+                        break;
+                }
+            }
+        }
+        ::close(server);
+        ::close(client);
+    }
+
+    QByteArray m_path;
+    QByteArray m_upstream;
+    std::chrono::milliseconds m_delay;
+    int m_fd = -1;
+    std::atomic<bool> m_stop{false};
+    std::thread m_acceptor;
+    std::list<std::thread> m_connections;
+};
