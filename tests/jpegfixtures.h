@@ -4,6 +4,7 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
+#include <QImageWriter>
 
 // A plain green JPEG of the given size.
 inline QByteArray jpegBytes(int width, int height) {
@@ -20,6 +21,34 @@ inline QByteArray jpegBytes(int width, int height) {
 inline QByteArray jpegClaiming(int width, int height) {
     QByteArray bytes = jpegBytes(16, 16);
     const qsizetype sof = bytes.indexOf(QByteArray("\xFF\xC0", 2));
+    if (sof < 0)
+        return {};
+    bytes[sof + 5] = char(height >> 8);
+    bytes[sof + 6] = char(height & 0xFF);
+    bytes[sof + 7] = char(width >> 8);
+    bytes[sof + 8] = char(width & 0xFF);
+    return bytes;
+}
+
+// A progressive JPEG of the given size (libjpeg keeps all of such a picture's
+// coefficients while decoding it).
+inline QByteArray progressiveJpegBytes(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor(200, 60, 40));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    writer.setQuality(70);
+    writer.write(image);
+    return bytes;
+}
+
+// A small progressive JPEG whose header claims the given size.
+inline QByteArray progressiveJpegClaiming(int width, int height) {
+    QByteArray bytes = progressiveJpegBytes(16, 16);
+    const qsizetype sof = bytes.indexOf(QByteArray("\xFF\xC2", 2));
     if (sof < 0)
         return {};
     bytes[sof + 5] = char(height >> 8);

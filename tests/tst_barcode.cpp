@@ -21,7 +21,39 @@ private slots:
     void pasteKeepsOnlyWhatTypingCould();
     void burstOfScansLosesNothing();
     void tenScans();
+    void keypadDigitsWhateverNumLock_data();
+    void keypadDigitsWhateverNumLock();
 };
+
+void TestBarcode::keypadDigitsWhateverNumLock_data() {
+    QTest::addColumn<bool>("numLock");
+    QTest::newRow("NumLock on") << true;
+    QTest::newRow("NumLock off: the keypad's navigation keys") << false;
+}
+
+void TestBarcode::keypadDigitsWhateverNumLock() {
+    QFETCH(bool, numLock);
+    // The keys of the keypad from 0 to 9 and its decimal key, as sent either way.
+    const QList<Qt::Key> off{Qt::Key_Insert, Qt::Key_End,  Qt::Key_Down, Qt::Key_PageDown,
+                             Qt::Key_Left,   Qt::Key_Clear, Qt::Key_Right, Qt::Key_Home,
+                             Qt::Key_Up,     Qt::Key_PageUp, Qt::Key_Delete};
+    const QString printed = u"0123456789,"_s;
+    ShownScreen s;
+    auto* barkod = s.find<QLineEdit>(u"barkod"_s);
+    for (const int digit : {8, 6, 9, 0, 5, 10, 1}) {
+        const QString text = printed.mid(digit, 1);
+        const Qt::Key key = numLock ? (digit == 10 ? Qt::Key_Comma : Qt::Key(Qt::Key_0 + digit))
+                                    : off.at(digit);
+        QTest::sendKeyEvent(QTest::Press, barkod, key, numLock ? text : QString(),
+                            Qt::KeypadModifier);
+        QTest::sendKeyEvent(QTest::Release, barkod, key, numLock ? text : QString(),
+                            Qt::KeypadModifier);
+    }
+    QCOMPARE(barkod->text(), u"86905,1"_s);
+    QTest::keyClick(barkod, Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(s.satis.grid().cell(1, 1), u"86905,1"_s);
+    QVERIFY(barkod->text().isEmpty());
+}
 
 void TestBarcode::letsOnlyDigitsAndCommasIn_data() {
     QTest::addColumn<QString>("typed");

@@ -26,7 +26,8 @@ bool write(const QString& path, const QByteArray& bytes) {
 
 enum class Fault {
     None, NoFolder, EmptyFolder, EmptyFile, Truncated, Png, Text, HugeHeader, BigPhoto,
-    FolderInPlace, Fifo, Dangling, Unreadable
+    FolderInPlace, Fifo, Dangling, Unreadable, ProgressiveHeader, ProgressivePhoto,
+    DecomposedNames
 };
 
 class TestPictureFaults : public QObject {
@@ -54,6 +55,9 @@ void TestPictureFaults::screenOpensAndKeysWork_data() {
     QTest::newRow("named pipe in its place") << Fault::Fifo << u"6"_s;
     QTest::newRow("dangling link") << Fault::Dangling << u"6"_s;
     QTest::newRow("unreadable file") << Fault::Unreadable << u"6"_s;
+    QTest::newRow("progressive, 19000x19000 header") << Fault::ProgressiveHeader << u"6"_s;
+    QTest::newRow("progressive 4000x3000 photo") << Fault::ProgressivePhoto << QString();
+    QTest::newRow("every name in decomposed Unicode") << Fault::DecomposedNames << QString();
 }
 
 void TestPictureFaults::screenOpensAndKeysWork() {
@@ -109,6 +113,20 @@ void TestPictureFaults::screenOpensAndKeysWork() {
     case Fault::Dangling:
         QVERIFY(QFile::remove(victim) && QFile::link(dir.filePath(u"nowhere.jpg"_s), victim));
         break;
+    case Fault::ProgressiveHeader:
+        QVERIFY(QFile::remove(victim) && write(victim, progressiveJpegClaiming(19000, 19000)));
+        break;
+    case Fault::ProgressivePhoto:
+        QVERIFY(QFile::remove(victim) && write(victim, progressiveJpegBytes(4000, 3000)));
+        break;
+    case Fault::DecomposedNames:
+        for (const QString& f : QDir(sourcePictures).entryList({u"*.jpg"_s}, QDir::Files)) {
+            const QString nfd = f.normalized(QString::NormalizationForm_D);
+            if (nfd != f)
+                QVERIFY(folder.rename(u"resim/"_s + f, u"resim/"_s + nfd));
+        }
+        QVERIFY(QFile::exists(dir.filePath(u"resim/"_s + u"LİMON.jpg"_s.normalized(QString::NormalizationForm_D))));
+        break;
     case Fault::Unreadable:
         QFile::setPermissions(victim, QFileDevice::Permissions());
         if (QFile(victim).open(QIODevice::ReadOnly))
@@ -135,7 +153,7 @@ void TestPictureFaults::screenOpensAndKeysWork() {
     // Whatever a header claims, the screen stays within ordinary memory.
     const int peakKiB = report.at(7).toInt();
     qInfo("%s: peak %d KiB", QTest::currentDataTag(), peakKiB);
-    QVERIFY2(peakKiB < 400 * 1024, qPrintable(QString::number(peakKiB)));
+    QVERIFY2(peakKiB < 100 * 1024, qPrintable(QString::number(peakKiB)));
 }
 
 QTEST_GUILESS_MAIN(TestPictureFaults)

@@ -19,6 +19,27 @@ public:
 };
 } // namespace
 
+QChar BarcodeField::keypadCharacter(const QKeyEvent* event) {
+    // With NumLock off the keypad sends its navigation keys; a scanner that
+    // types on the keypad means the digits printed on them.
+    if (!(event->modifiers() & Qt::KeypadModifier))
+        return {};
+    switch (event->key()) {
+    case Qt::Key_Insert: return u'0';
+    case Qt::Key_End: return u'1';
+    case Qt::Key_Down: return u'2';
+    case Qt::Key_PageDown: return u'3';
+    case Qt::Key_Left: return u'4';
+    case Qt::Key_Clear: return u'5';
+    case Qt::Key_Right: return u'6';
+    case Qt::Key_Home: return u'7';
+    case Qt::Key_Up: return u'8';
+    case Qt::Key_PageUp: return u'9';
+    case Qt::Key_Delete: return u','; // the keypad's decimal key
+    default: return {};
+    }
+}
+
 bool BarcodeField::isPlainCodeKey(const QKeyEvent* event) {
     const QString text = event->text();
     return text.size() == 1 && barcode::allowed.contains(text.front()) &&
@@ -29,7 +50,8 @@ bool BarcodeField::event(QEvent* event) {
     // A plain digit is never a shortcut: say so at once instead of letting the
     // field look it up among its editing keys.
     if (event->type() == QEvent::ShortcutOverride &&
-        isPlainCodeKey(static_cast<QKeyEvent*>(event))) {
+        (isPlainCodeKey(static_cast<QKeyEvent*>(event)) ||
+         !keypadCharacter(static_cast<QKeyEvent*>(event)).isNull())) {
         event->accept();
         return true;
     }
@@ -54,6 +76,11 @@ void BarcodeField::keyPressEvent(QKeyEvent* event) {
         // general key handling, which is most of the cost of a scan.
         event->accept();
         insert(event->text());
+        return;
+    }
+    if (const QChar digit = keypadCharacter(event); !digit.isNull()) {
+        event->accept();
+        insert(QString(digit));
         return;
     }
     // Only a key with Ctrl, or Shift+Insert, can be Paste; asking the platform's

@@ -22,5 +22,6 @@ protected:
 
 private:
     static bool isPlainCodeKey(const QKeyEvent* event);
+    static QChar keypadCharacter(const QKeyEvent* event);
     void pasteFiltered(const QString& text);
 };

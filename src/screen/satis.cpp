@@ -208,9 +208,9 @@ QSize Satis::keyPixelsOnScreen() const {
 
 void Satis::loadPictures() {
     const QSize box = keyPixelsOnScreen();
-    const QString folder = m_options.programFolder + u'/' + layout::pictureFolder + u'/';
+    PictureFolder folder(m_options.programFolder + u'/' + layout::pictureFolder);
     for (std::size_t i = 0; i < hizlitus.size(); ++i)
-        hizlitus[i]->setImage(loadPicture(folder + layout::keys[i].picture, box));
+        hizlitus[i]->setImage(loadPicture(folder.pathOf(layout::keys[i].picture.toString()), box));
 }
 
 void Satis::showOnItsScreen() {
