@@ -40,6 +40,12 @@ QChar BarcodeField::keypadCharacter(const QKeyEvent* event) {
     }
 }
 
+QChar BarcodeField::codeCharacter(const QKeyEvent* event) {
+    if (isPlainCodeKey(event))
+        return event->text().front();
+    return keypadCharacter(event);
+}
+
 bool BarcodeField::isPlainCodeKey(const QKeyEvent* event) {
     const QString text = event->text();
     return text.size() == 1 && barcode::allowed.contains(text.front()) &&

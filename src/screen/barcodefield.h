@@ -11,6 +11,10 @@ class BarcodeField final : public QLineEdit {
 public:
     explicit BarcodeField(QWidget* parent = nullptr);
 
+    // The character a key puts into a code (a digit or the comma, the
+    // keypad's included whatever NumLock says), or a null character.
+    static QChar codeCharacter(const QKeyEvent* event);
+
 signals:
     // Enter was pressed; the key itself never reaches the text.
     void enterPressed();

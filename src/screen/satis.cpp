@@ -13,6 +13,7 @@
 #include "sale/maker.h"
 #include "sale/products.h"
 #include "salegridview.h"
+#include "scankeeper.h"
 #include "widgets.h"
 
 #include <QCoreApplication>
@@ -247,9 +248,24 @@ void Satis::barkodekle() {
 }
 
 void Satis::clearAsked() {
-    if (m_options.dialogs->sor(this, clearQuestion))
+    ScanKeeper keeper(this);
+    const bool yes = m_options.dialogs->sor(this, clearQuestion);
+    keeper.stop();
+    // A scan made while the question was open belongs to the sale that
+    // follows the answer: the new one after Evet, the kept one after Hayır.
+    if (yes)
         satistemizle();
+    replayScans(keeper);
     focusBarcode();
+}
+
+void Satis::replayScans(const ScanKeeper& keeper) {
+    // As if typed into the field once the box had gone.
+    for (const QString& code : keeper.scans()) {
+        barkod->insert(code);
+        barkodekle();
+    }
+    barkod->insert(keeper.pending());
 }
 
 void Satis::satistemizle() {
@@ -260,7 +276,10 @@ void Satis::satistemizle() {
 
 void Satis::fisyazdir() {
     if (m_grid.isEmpty()) {
+        ScanKeeper keeper(this);
         m_options.dialogs->bildir(this, nothingToPrint);
+        keeper.stop();
+        replayScans(keeper);
         focusBarcode();
         return;
     }

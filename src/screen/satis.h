@@ -25,6 +25,7 @@ class QPlainTextEdit;
 class QPushButton;
 class ReceiptPrinter;
 class SaleGridView;
+class ScanKeeper;
 
 // What the window takes from outside; tests replace any of it.
 struct SatisOptions {
@@ -70,6 +71,7 @@ private:
     QSize keyPixelsOnScreen() const;
     void focusBarcode();
     void clearAsked();
+    void replayScans(const ScanKeeper& keeper);
 
     SatisOptions m_options;
     bool m_picturesLoaded = false;

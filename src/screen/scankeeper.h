@@ -1,0 +1,47 @@
+#pragma once
+// While one of the window's message boxes is open, a scanner may go on
+// typing: its digits would be lost to the box and its Enter would answer it.
+// The keeper takes the code keys away from the box and keeps them; a code
+// typed faster than a person types and ended by Enter is a scan, kept whole,
+// and its Enter never reaches the box. A person's Enter (after no digits, or
+// after digits typed at a person's pace) still answers the box.
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class QKeyEvent;
+class QWidget;
+
+class ScanKeeper final : public QObject {
+    Q_OBJECT
+public:
+    // Keys between two strokes of one scan never come further apart than this.
+    static constexpr qint64 scannerGapMs = 50;
+    // A scan has at least this many characters before its Enter.
+    static constexpr int scanLength = 3;
+
+    explicit ScanKeeper(QWidget* window);
+    ~ScanKeeper() override;
+
+    // Stops keeping: keys go where they always go again.
+    void stop();
+    // The scans completed while the box was open, in order.
+    QStringList scans() const { return m_scans; }
+    // Code characters typed after the last scan, not ended by Enter.
+    QString pending() const { return m_current; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    qint64 keyTime(const QKeyEvent* event);
+
+    QWidget* m_window;
+    bool m_active = true;
+    QStringList m_scans;
+    QString m_current;
+    bool m_atScannerPace = true;
+    qint64 m_lastKey = -1;
+    qint64 m_started = 0;
+};

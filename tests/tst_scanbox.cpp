@@ -1,0 +1,155 @@
+// The window's real message boxes while a scanner goes on typing: keys go
+// through the window system into whatever has the focus, as a scanner's do.
+
+#include "testsupport.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString scan = u"8690504123456"_s;
+
+QMessageBox* openBox() {
+    return qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+}
+
+// A key stroke as the window system delivers it, to the focused window.
+void stroke(Qt::Key key, const QString& text = {}, Qt::KeyboardModifiers modifiers = {}) {
+    QWindow* window = QGuiApplication::focusWindow();
+    QVERIFY(window);
+    QTest::sendKeyEvent(QTest::Press, window, key, text, modifiers);
+    QTest::sendKeyEvent(QTest::Release, window, key, text, modifiers);
+}
+
+// A scanner: the digits and Enter as fast as the keys can come.
+void scannerTypes(const QString& code) {
+    for (QChar c : code)
+        stroke(Qt::Key(Qt::Key_0 + c.digitValue()), QString(c));
+    stroke(Qt::Key_Return);
+}
+
+// A person: a pause between strokes.
+void personTypes(const QString& code) {
+    for (QChar c : code) {
+        QTest::qWait(150);
+        stroke(Qt::Key(Qt::Key_0 + c.digitValue()), QString(c));
+    }
+}
+
+enum class Answer { PersonsEnter, Evet, Hayir, Tamam };
+
+// Runs steps while the box opened by the press is up; the last one answers it.
+void whileBoxIsOpen(QWidget* button, const std::function<void(QMessageBox*)>& steps) {
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        QMessageBox* box = openBox();
+        QVERIFY(box);
+        // Keys reach the box once the window system has given it the focus.
+        QTRY_VERIFY(QGuiApplication::focusWindow() == box->windowHandle());
+        steps(box);
+        ran = true;
+        if (openBox() == box) // the steps left it open: close it so the test goes on
+            box->done(QMessageBox::No);
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(ran);
+}
+
+void answer(QMessageBox* box, Answer how) {
+    switch (how) {
+    case Answer::PersonsEnter:
+        QTest::qWait(300);
+        stroke(Qt::Key_Return);
+        break;
+    case Answer::Evet:
+        QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+        break;
+    case Answer::Hayir:
+        QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton);
+        break;
+    case Answer::Tamam:
+        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        break;
+    }
+}
+} // namespace
+
+class TestScanBox : public QObject {
+    Q_OBJECT
+private slots:
+    void scanWhileTheClearQuestionIsOpen_data();
+    void scanWhileTheClearQuestionIsOpen();
+    void scanWhileNothingToPrintIsOpen();
+};
+
+void TestScanBox::scanWhileTheClearQuestionIsOpen_data() {
+    QTest::addColumn<Answer>("how");
+    QTest::addColumn<bool>("scanning");
+    QTest::addColumn<int>("lines");   // afterwards
+    QTest::addColumn<QString>("total");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("a person's Enter answers Evet") << Answer::PersonsEnter << false << 0 << u"0,00"_s << QString();
+    QTest::newRow("a scan, then Evet: the scan starts the new sale")
+        << Answer::Evet << true << 1 << u"1,00"_s << QString();
+    QTest::newRow("a scan, then Hayır: the scan joins the sale")
+        << Answer::Hayir << true << 4 << u"4,00"_s << QString();
+    QTest::newRow("a scan, then a person's Enter: Evet")
+        << Answer::PersonsEnter << true << 1 << u"1,00"_s << QString();
+}
+
+void TestScanBox::scanWhileTheClearQuestionIsOpen() {
+    QFETCH(Answer, how);
+    QFETCH(bool, scanning);
+    QFETCH(int, lines);
+    QFETCH(QString, total);
+    QFETCH(QString, field);
+    ShownScreen s(QStringLiteral(TALVIREK_SOURCE_DIR), ShownScreen::RealBoxes);
+    for (int key : {1, 1, 1})
+        QTest::mouseClick(s.find<QWidget>(u"hizlitus%1a"_s.arg(key)), Qt::LeftButton);
+    bool stillOpen = false;
+    whileBoxIsOpen(s.find<QPushButton>(u"satisiptal"_s), [&](QMessageBox* box) {
+        if (scanning)
+            scannerTypes(scan);
+        stillOpen = openBox() == box;
+        answer(box, how);
+    });
+    QVERIFY2(stillOpen, "the scan answered the question");
+    QCOMPARE(s.satis.grid().lineCount(), lines);
+    QCOMPARE(s.satis.grid().total(), total);
+    if (scanning) {
+        QCOMPARE(s.satis.grid().cell(lines, 1), scan);
+        QCOMPARE(s.satis.grid().cell(lines, 2), u"BARKODLU ÜRÜN"_s);
+    }
+    QCOMPARE(s.find<QLineEdit>(u"barkod"_s)->text(), field);
+    QTRY_COMPARE(focusName(&s.satis), u"barkod"_s);
+}
+
+void TestScanBox::scanWhileNothingToPrintIsOpen() {
+    ShownScreen s(QStringLiteral(TALVIREK_SOURCE_DIR), ShownScreen::RealBoxes);
+    bool stillOpen = false;
+    whileBoxIsOpen(s.find<QPushButton>(u"nakit"_s), [&](QMessageBox* box) {
+        QCOMPARE(box->text(), u"Önce satış yapın"_s);
+        scannerTypes(scan);
+        scannerTypes(u"4006381333931"_s);
+        personTypes(u"12"_s); // a person starts typing a code by hand
+        stillOpen = openBox() == box;
+        answer(box, Answer::Tamam);
+    });
+    QVERIFY2(stillOpen, "a scan closed the box");
+    // Both scans rang up once the box had gone; the hand-typed digits wait in the field.
+    QCOMPARE(s.satis.grid().lineCount(), 2);
+    QCOMPARE(s.satis.grid().cell(1, 1), scan);
+    QCOMPARE(s.satis.grid().cell(2, 1), u"4006381333931"_s);
+    QCOMPARE(s.find<QLineEdit>(u"barkod"_s)->text(), u"12"_s);
+    QCOMPARE(s.printer.documents.size(), 0);
+}
+
+QTEST_MAIN(TestScanBox)
+#include "tst_scanbox.moc"
