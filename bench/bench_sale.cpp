@@ -1,5 +1,7 @@
 // Costs of the sale's hot paths: a scan, a quick key, a line added to the
 // model, and the receipt, at growing sale sizes; and memory per line.
+#include "print/cupsqueue.h"
+#include "print/receiptlayout.h"
 #include "print/receiptprinter.h"
 #include "sale/receipttext.h"
 #include "mock/fixedclock.h"
@@ -142,6 +144,37 @@ void BM_ReceiptComposeAndPrint(benchmark::State& state) {
         s.satis.fisyazdir();
 }
 BENCHMARK(BM_ReceiptComposeAndPrint)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// What the printing thread makes of a long receipt before it goes to CUPS:
+// a PDF on an 80 mm roll, and ESC/POS for a raw queue.
+QString longReceipt(int lines) {
+    SaleGrid grid;
+    grid.tablohazirla();
+    prefill(grid, lines);
+    return fisMetni(grid, FixedClock(QDateTime(QDate(2026, 12, 12), QTime(14, 5, 9))),
+                    maker::hostName());
+}
+
+void BM_ReceiptPdfRoll80(benchmark::State& state) {
+    const QString text = longReceipt(int(state.range(0)));
+    QueuePaper roll;
+    roll.width = 80;
+    roll.length = 297;
+    roll.left = roll.right = 4;
+    roll.top = roll.bottom = 0;
+    qint64 bytes = 0;
+    for (auto _ : state)
+        bytes = receiptPdf(text, roll).size();
+    state.counters["pdf_bytes"] = double(bytes);
+}
+BENCHMARK(BM_ReceiptPdfRoll80)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_ReceiptEscPos(benchmark::State& state) {
+    const QString text = longReceipt(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(escposReceipt(text, EscPosSettings{}));
+}
+BENCHMARK(BM_ReceiptEscPos)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // Heap bytes a sale line costs in the model, at 100,000 lines.
 void BM_BytesPerLine(benchmark::State& state) {
