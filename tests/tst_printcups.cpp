@@ -339,6 +339,13 @@ QStringList TestPrintCups::waitForDocuments(int before, int count) {
         const QStringList documents = spooledDocuments();
         if (documents.size() >= before + count) {
             QTest::qWait(200); // the scheduler writes a document whole before the job ends
+            // TALVIREK_PRINT_SAMPLES=DIR keeps a copy of each document to look at.
+            const QString samples = qEnvironmentVariable("TALVIREK_PRINT_SAMPLES");
+            for (const QString& d : spooledDocuments().mid(before))
+                if (!samples.isEmpty())
+                    QFile::copy(d, samples + u'/' + QString::fromLatin1(QTest::currentTestFunction()) +
+                                       u'-' + QString::fromUtf8(QTest::currentDataTag()).left(12) +
+                                       u'-' + QFileInfo(d).fileName());
             return spooledDocuments().mid(before);
         }
         QTest::qWait(50);

@@ -109,8 +109,8 @@ int drawReceipt(QPainter& painter, QPagedPaintDevice& device, const QString& tex
     QFont font = painter.font();
     if (font.pointSizeF() <= 0)
         font.setPointSizeF(10);
-    auto widest = [&](const QFontMetricsF& metrics) {
-        const qreal stop = 8 * metrics.averageCharWidth();
+    auto widest = [&](const QFontMetricsF& metrics, int tabChars = 8) {
+        const qreal stop = tabChars * metrics.averageCharWidth();
         qreal w = 0;
         for (const QStringView line : lines)
             w = std::max(w, naturalWidth(metrics, line, stop));
@@ -126,7 +126,11 @@ int drawReceipt(QPainter& painter, QPagedPaintDevice& device, const QString& tex
     painter.setFont(font);
     const QFontMetricsF metrics(font, &device);
     const qreal lineHeight = metrics.lineSpacing();
-    const qreal tabStop = 8 * metrics.averageCharWidth();
+    // Still too wide at the smallest readable size: the TAB stops close up.
+    int tabChars = 8;
+    while (tabChars > 2 && widest(metrics, tabChars) > width)
+        --tabChars;
+    const qreal tabStop = tabChars * metrics.averageCharWidth();
 
     int pages = 1;
     qreal y = 0;
