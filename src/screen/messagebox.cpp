@@ -1,7 +1,22 @@
 #include "messagebox.h"
 
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+
+namespace {
+void applyLook(QMessageBox& box, const BoxLook& look) {
+    if (look.button.isEmpty())
+        return;
+    box.setFont(look.font);
+    for (QAbstractButton* button : box.buttons()) {
+        button->setFont(look.font);
+        button->setMinimumSize(look.button);
+    }
+    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+        label->setMinimumWidth(look.contentWidth);
+}
+} // namespace
 
 bool MesajKutusu::sor(QWidget* parent, const QString& text) {
     QMessageBox box(QMessageBox::Warning, applicationTitle.toString(), text,
@@ -11,6 +26,7 @@ bool MesajKutusu::sor(QWidget* parent, const QString& text) {
     box.button(QMessageBox::No)->setText(QStringLiteral("Hayır"));
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::No);
+    applyLook(box, look());
     return box.exec() != QMessageBox::No;
 }
 
@@ -19,5 +35,6 @@ void MesajKutusu::bildir(QWidget* parent, const QString& text) {
                     parent);
     box.setObjectName(QStringLiteral("bildiri"));
     box.button(QMessageBox::Ok)->setText(QStringLiteral("Tamam"));
+    applyLook(box, look());
     box.exec();
 }

@@ -3,6 +3,8 @@
 // and labelled in Turkish. The window asks through the Dialogs interface, so
 // tests can answer in place of a person.
 
+#include <QFont>
+#include <QSize>
 #include <QString>
 #include <QStringView>
 
@@ -11,14 +13,28 @@ class QWidget;
 
 inline constexpr QStringView applicationTitle = u"TALVIREK";
 
+// How big the boxes are drawn, so they scale with the window like every other
+// control: on a touch screen a box is answered with a finger.
+struct BoxLook {
+    QFont font;            // the text and the buttons
+    QSize button;          // the least size of a button
+    int contentWidth = 0;  // the least width of the text, so the caption shows in full
+};
+
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
+    // The window tells the boxes its present scale.
+    virtual void setLook(const BoxLook& look) { m_look = look; }
+    const BoxLook& look() const { return m_look; }
     // A Yes/No question with the warning icon, Yes the default. True unless
     // the answer is No.
     virtual bool sor(QWidget* parent, const QString& text) = 0;
     // A notice with one OK button and no icon.
     virtual void bildir(QWidget* parent, const QString& text) = 0;
+
+private:
+    BoxLook m_look;
 };
 
 // The real, modal boxes.

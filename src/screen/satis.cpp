@@ -21,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QWindow>
 
 #include <cmath>
 
@@ -168,6 +169,7 @@ void Satis::buildControls() {
     place(kaapt, nullptr);
 
     connect(ActiveResize1, &ActiveResize::relaidOut, satisekrani1, &SaleGridView::applyScale);
+    connect(ActiveResize1, &ActiveResize::relaidOut, this, &Satis::scaleBoxes);
 
     erisim::describeControls(this);
     erisim::announceTotal(toplam, m_grid.total());
@@ -216,8 +218,39 @@ void Satis::loadPictures() {
 
 void Satis::showOnItsScreen() {
     // Maximized; where no window manager maximizes it, it still covers the screen.
-    setGeometry(screen()->availableGeometry());
+    fitToScreen();
     showMaximized();
+    followScreen(screen());
+    connect(windowHandle(), &QWindow::screenChanged, this, &Satis::followScreen,
+            Qt::UniqueConnection);
+}
+
+void Satis::followScreen(QScreen* target) {
+    // Another screen, or this one with another size: the window stays all of it.
+    disconnect(m_screenWatch);
+    if (!target)
+        return;
+    m_screenWatch = connect(target, &QScreen::availableGeometryChanged, this, &Satis::fitToScreen);
+    fitToScreen();
+}
+
+void Satis::fitToScreen() {
+    // A fixed size: neither the cashier nor the window manager can resize the
+    // window, and a window manager offers no resize for it.
+    const QRect area = screen()->availableGeometry();
+    setFixedSize(area.size());
+    move(area.topLeft());
+}
+
+void Satis::scaleBoxes() {
+    // The boxes' text as big as the grid's, buttons at least half as tall as
+    // YAZDIR and wide enough for a finger, and room for the caption.
+    BoxLook look;
+    look.font = satisekrani1->font();
+    const int height = std::max((nakit->height() + 1) / 2, QFontMetrics(look.font).height() + 12);
+    look.button = QSize(std::max(nakit->width() / 2, 2 * height), height);
+    look.contentWidth = width() / 3;
+    m_options.dialogs->setLook(look);
 }
 
 void Satis::focusBarcode() {

@@ -25,6 +25,7 @@ class QPlainTextEdit;
 class QPushButton;
 class ReceiptPrinter;
 class SaleGridView;
+class QScreen;
 class ScanKeeper;
 
 // What the window takes from outside; tests replace any of it.
@@ -71,10 +72,14 @@ private:
     QSize keyPixelsOnScreen() const;
     void focusBarcode();
     void clearAsked();
+    void followScreen(QScreen* target);
+    void fitToScreen();
+    void scaleBoxes();
     void replayScans(const ScanKeeper& keeper);
 
     SatisOptions m_options;
     bool m_picturesLoaded = false;
+    QMetaObject::Connection m_screenWatch;
     SaleGrid m_grid;
     std::unique_ptr<ReceiptPrinter> m_ownPrinter;
     std::unique_ptr<Dialogs> m_ownDialogs;
