@@ -236,10 +236,20 @@ void Satis::followScreen(QScreen* target) {
 
 void Satis::fitToScreen() {
     // A fixed size: neither the cashier nor the window manager can resize the
-    // window, and a window manager offers no resize for it.
+    // window, and a window manager offers no resize for it. The window with
+    // its title bar and border fills the screen's free area exactly.
+    m_followsScreen = true;
     const QRect area = screen()->availableGeometry();
-    setFixedSize(area.size());
+    m_frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    setFixedSize(area.size().shrunkBy(m_frame));
     move(area.topLeft());
+}
+
+void Satis::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    // The window manager tells the size of its border only once the window is up.
+    if (m_followsScreen && windowHandle() && windowHandle()->frameMargins() != m_frame)
+        fitToScreen();
 }
 
 void Satis::scaleBoxes() {

@@ -63,6 +63,7 @@ public:
 protected:
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     void buildControls();
@@ -79,6 +80,8 @@ private:
 
     SatisOptions m_options;
     bool m_picturesLoaded = false;
+    bool m_followsScreen = false;
+    QMargins m_frame;
     QMetaObject::Connection m_screenWatch;
     SaleGrid m_grid;
     std::unique_ptr<ReceiptPrinter> m_ownPrinter;
