@@ -1,38 +1,57 @@
 #!/usr/bin/env bash
-# Builds the Debian package, installs it on this machine with apt-get, starts
-# the installed program, checks its window and its eighteen pictures, and
-# removes the package again. Needs root.
+# Builds the Debian package, checks it as Debian would (lintian, the desktop
+# entry, the AppStream metadata), installs it on this machine with apt-get,
+# checks what it put where, starts the installed program, checks its window
+# and its eighteen pictures, and removes the package again. Needs root.
 set -euo pipefail
 export PATH="$PATH:/usr/local/sbin:/usr/sbin:/sbin"
 # Tools run under a UTF-8 locale whatever the caller's: file names carry Turkish letters.
 export LC_ALL=C.UTF-8 LANG=C.UTF-8
 cd "$(dirname "$0")/.."
 root=$PWD
-bash scripts/setup.sh
+bash scripts/setup.sh package
 preset=default
 [ "${CI:-}" = "true" ] && preset=ci
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset"
+rm -f build/talvirek_*_amd64.deb
 (cd build && cpack -G DEB >/dev/null)
 deb=$(ls -t build/talvirek_*_amd64.deb | head -1)
 echo "package: $deb"
 dpkg-deb -c "$deb" | awk '{print $6, $7, $8}' | sed 's/^/  /'
+fail() { echo "package test: $*" >&2; exit 1; }
+
+# Debian's checks: no error and no warning from lintian.
+lintian --fail-on error,warning --tag-display-limit 0 "$deb" || fail "lintian"
+echo "lintian: clean"
+desktop-file-validate assets/io.github.talvirek.Talvirek.desktop || fail "desktop entry"
+appstreamcli validate --no-net assets/io.github.talvirek.Talvirek.metainfo.xml || fail "metainfo"
 
 export DEBIAN_FRONTEND=noninteractive
 apt-get install -y -q --reinstall "$root/$deb" >/dev/null
 cleanup() {
     [ -n "${app:-}" ] && kill "$app" 2>/dev/null || true
     [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
-    rm -f /usr/lib/talvirek/screen_probe
+    rm -f /usr/bin/talvirek-probe
 }
 trap cleanup EXIT
-fail() { echo "package test: $*" >&2; exit 1; }
 
 [ -x /usr/bin/talvirek ] || fail "no /usr/bin/talvirek"
-[ "$(readlink -f /usr/bin/talvirek)" = /usr/lib/talvirek/talvirek ] || fail "bin link"
-[ -f /usr/share/applications/talvirek.desktop ] || fail "no desktop entry"
-[ -f /usr/share/icons/hicolor/256x256/apps/talvirek.png ] || fail "no icon"
-[ "$(ls /usr/lib/talvirek/resim/*.jpg | wc -l)" -eq 18 ] || fail "pictures not installed"
+[ -f /usr/share/applications/io.github.talvirek.Talvirek.desktop ] || fail "no desktop entry"
+[ -f /usr/share/metainfo/io.github.talvirek.Talvirek.metainfo.xml ] || fail "no metainfo"
+[ -f /usr/share/icons/hicolor/256x256/apps/io.github.talvirek.Talvirek.png ] || fail "no icon"
+[ -f /usr/share/man/man1/talvirek.1.gz ] || fail "no manual page"
+[ -f /usr/share/doc/talvirek/copyright ] || fail "no copyright"
+[ -f /usr/share/doc/talvirek/changelog.Debian.gz ] || fail "no changelog"
+[ "$(ls /usr/share/talvirek/resim/*.jpg | wc -l)" -eq 18 ] || fail "pictures not installed"
+man -l /usr/share/man/man1/talvirek.1.gz 2>/dev/null | grep -q "sales screen" || fail "manual page unreadable"
+
+# Answers on the terminal, with no display at all.
+version=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM /usr/bin/talvirek --version) || fail "--version"
+[ "$version" = "talvirek 0.1.0" ] || fail "--version said: $version"
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM /usr/bin/talvirek --help | grep -q -- --version ||
+    fail "--help"
+echo "command line: $version; --help answers"
 
 # The installed program opens its window on a display.
 display=:$((60 + RANDOM % 30))
@@ -41,17 +60,14 @@ xvfb=$!
 sleep 1
 DISPLAY=$display /usr/bin/talvirek >/dev/null 2>&1 &
 app=$!
-for _ in $(seq 100); do
-    DISPLAY=$display xdotool search --name '^TALVIREK TEST PROGRAMI$' >/dev/null 2>&1 && break
-    sleep 0.1
-done
-DISPLAY=$display xdotool search --name '^TALVIREK TEST PROGRAMI$' >/dev/null || fail "no window"
+DISPLAY=$display timeout 30 xdotool search --sync --name '^TALVIREK TEST PROGRAMI$' >/dev/null ||
+    fail "no window"
 kill -0 "$app" || fail "the program ended"
 echo "installed program: window open"
 
-# From the installed folder, the screen finds all eighteen pictures and its keys work.
-cp build/tests/screen_probe /usr/lib/talvirek/screen_probe
-report=$(QT_QPA_PLATFORM=offscreen /usr/lib/talvirek/screen_probe 2>/dev/null)
+# Beside the installed program, the screen finds all eighteen pictures and its keys work.
+cp build/tests/screen_probe /usr/bin/talvirek-probe
+report=$(QT_QPA_PLATFORM=offscreen /usr/bin/talvirek-probe 2>/dev/null)
 echo "installed pictures: $report"
 [[ "$report" == "pictures 18 lines 18 total 66,25 "* ]] || fail "unexpected: $report"
 cleanup
@@ -59,5 +75,5 @@ app=
 xvfb=
 
 apt-get remove -y -q talvirek >/dev/null
-[ ! -e /usr/lib/talvirek ] || fail "left behind after removal"
+[ ! -e /usr/bin/talvirek ] && [ ! -e /usr/share/talvirek ] || fail "left behind after removal"
 echo "package test: passed"

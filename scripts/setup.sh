@@ -2,8 +2,8 @@
 # Installs the Debian packages that the project's commands need and generates
 # the locales the tests run under; installs nothing that is already there.
 # Usage: setup.sh [PROFILE...]; with none, what building, running and testing
-# need. Profiles: package (the Debian package), hardening (sanitizers and
-# fuzzing), fresh-root (the bare-machine check), screenshot.
+# need. Profiles: package (checking the Debian package), hardening
+# (sanitizers and fuzzing), fresh-root (the bare-machine check), screenshot.
 set -euo pipefail
 export PATH="$PATH:/usr/local/sbin:/usr/sbin:/sbin"
 export LC_ALL=C.UTF-8 LANG=C.UTF-8
@@ -21,7 +21,7 @@ packages=(
 )
 for profile in "$@"; do
     case $profile in
-    package) ;;
+    package) packages+=(lintian appstream desktop-file-utils) ;;
     hardening) packages+=(clang clang-14 libclang-rt-14-dev) ;;
     fresh-root) packages+=(debootstrap debian-archive-keyring git) ;;
     screenshot) packages+=(imagemagick x11-utils) ;;

@@ -17,6 +17,10 @@
 #include "widgets.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QIcon>
 #include <QEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -26,6 +30,16 @@
 #include <cmath>
 
 namespace {
+// The folder whose "resim" holds the pictures: beside the program (as built,
+// or copied somewhere with its pictures), else the installed data folder
+// relative to it (bin/../share/talvirek).
+QString installedFolder() {
+    const QString program = QCoreApplication::applicationDirPath();
+    if (QFileInfo(program + u"/resim").isDir())
+        return program;
+    return QDir::cleanPath(program + u"/../share/talvirek");
+}
+
 const QString clearQuestion = QStringLiteral("  SATIŞ İPTAL EDİLSİNMİ  ?  ");
 const QString nothingToPrint = QStringLiteral("Önce satış yapın");
 
@@ -60,8 +74,12 @@ Satis::Satis(SatisOptions options, QWidget* parent)
     , m_options(std::move(options)) {
     setObjectName(QStringLiteral("satis"));
     setWindowTitle(QStringLiteral("TALVIREK TEST PROGRAMI"));
+    // The desktop's icon for the program, the one built in where none is installed.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.talvirek.Talvirek"));
+    setWindowIcon(QIcon::fromTheme(QStringLiteral("io.github.talvirek.Talvirek"),
+                                   QIcon(QStringLiteral(":/talvirek/talvirek-256.png"))));
     if (m_options.programFolder.isEmpty())
-        m_options.programFolder = QCoreApplication::applicationDirPath();
+        m_options.programFolder = installedFolder();
     if (!m_options.clock)
         m_options.clock = &Clock::machine();
     if (!m_options.printer) {
