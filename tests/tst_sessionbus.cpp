@@ -33,8 +33,9 @@ public:
                 return;
             const int client = ::accept(m_fd, nullptr, nullptr);
             char buffer[256];
-            if (::read(client, buffer, sizeof buffer) > 0)
-                (void)::write(client, "REJECTED EXTERNAL\r\n", 19);
+            if (::read(client, buffer, sizeof buffer) > 0 &&
+                ::write(client, "REJECTED EXTERNAL\r\n", 19) != 19)
+                qWarning("the bus could not answer");
             ::close(client);
         });
     }
