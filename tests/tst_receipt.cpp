@@ -1,5 +1,7 @@
 #include "testsupport.h"
 
+#include "screen/widgets.h"
+
 #include "print/receiptlayout.h"
 #include "print/receiptprinter.h"
 #include "sale/receipttext.h"
@@ -37,7 +39,7 @@ struct Screen {
         (void)QTest::qWaitForWindowActive(&satis);
     }
     void press() { QTest::mouseClick(satis.findChild<QPushButton*>(u"nakit"_s), Qt::LeftButton); }
-    QString buffer() { return satis.findChild<QPlainTextEdit*>(u"Text33"_s)->toPlainText(); }
+    QString buffer() { return satis.findChild<ReceiptBuffer*>(u"Text33"_s)->text(); }
 
     SatisOptions options(bool realBoxes) {
         SatisOptions o = testOptions(QStringLiteral(TALVIREK_SOURCE_DIR), &printer, &clock);
@@ -150,7 +152,7 @@ void TestReceipt::printsAgainWithAFreshTime() {
         u"\r\n\tTOPLAM TUTAR  :\t1,45"_s;
     QCOMPARE(s.printer.documents.at(0), header() + body);
     QCOMPARE(s.printer.documents.at(1), header(u"14:06:24"_s) + body);
-    QCOMPARE(s.buffer(), QString(s.printer.documents.at(1)).replace(u"\r\n"_s, u"\n"_s));
+    QCOMPARE(s.buffer(), s.printer.documents.at(1));
     QCOMPARE(s.satis.grid().lineCount(), 2);
     QCOMPARE(s.satis.grid().total(), u"1,45"_s);
     QCOMPARE(focusName(&s.satis), u"barkod"_s);

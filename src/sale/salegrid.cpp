@@ -17,7 +17,7 @@ SaleGrid::SaleGrid(QObject* parent)
     , m_rows(2)
     , m_row(1)
     , m_col(1)
-    , m_cells(2 * columns)
+    , m_cells(2)
     , m_total(emptyTotal) {}
 
 void SaleGrid::setRows(int rows) {
@@ -26,7 +26,7 @@ void SaleGrid::setRows(int rows) {
         return;
     if (rows > m_rows) {
         beginInsertRows({}, m_rows - 1, rows - 2);
-        m_cells.resize(std::size_t(rows) * columns);
+        m_cells.resize(std::size_t(rows));
         m_rows = rows;
         endInsertRows();
     } else {
@@ -34,7 +34,7 @@ void SaleGrid::setRows(int rows) {
         const bool removesModelRows = m_rows > 1;
         if (removesModelRows)
             beginRemoveRows({}, rows - 1, m_rows - 2);
-        m_cells.resize(std::size_t(rows) * columns);
+        m_cells.resize(std::size_t(rows));
         m_cells.shrink_to_fit();
         m_rows = rows;
         if (removesModelRows)
@@ -69,8 +69,9 @@ void SaleGrid::setCell(int row, int col, const QString& text) {
 }
 
 void SaleGrid::clearCells() {
-    for (QString& text : m_cells)
-        text.clear();
+    for (auto& row : m_cells)
+        for (QString& text : row)
+            text.clear();
     emit headerDataChanged(Qt::Horizontal, 0, columns - 1);
     if (m_rows > 1)
         emit dataChanged(index(0, 0), index(m_rows - 2, columns - 1), {Qt::DisplayRole});
@@ -96,9 +97,12 @@ bool SaleGrid::addScan(const QString& code) {
     // A line goes in only while the grid waits at its code column.
     if (m_col != codeColumn)
         return false;
-    const QString price = barcode::price.toString();
-    satirekle(code, barcode::lineName.toString(),
-              tutarmetin(tutarsayi(price).value_or(0), amount::linePattern), price);
+    // Made once: every scanned line shares these texts instead of holding copies.
+    static const QString name = barcode::lineName.toString();
+    static const QString price = barcode::price.toString();
+    static const QString amountText =
+        tutarmetin(tutarsayi(price).value_or(0), amount::linePattern);
+    satirekle(code, name, amountText, price);
     return true;
 }
 
@@ -106,8 +110,18 @@ bool SaleGrid::addQuickKey(int number) {
     if (number < 1 || number > int(products::table.size()))
         return false;
     // A key does not look at the current column: only scans wait for it.
-    const Product& p = products::table[std::size_t(number - 1)];
-    satirekle(p.code.toString(), p.name.toString(), p.price.toString(), p.price.toString());
+    struct Texts {
+        QString code, name, price;
+    };
+    static const std::array<Texts, products::table.size()> texts = [] {
+        std::array<Texts, products::table.size()> t;
+        for (std::size_t i = 0; i < t.size(); ++i)
+            t[i] = {products::table[i].code.toString(), products::table[i].name.toString(),
+                    products::table[i].price.toString()};
+        return t;
+    }();
+    const Texts& p = texts[std::size_t(number - 1)];
+    satirekle(p.code, p.name, p.price, p.price);
     return true;
 }
 

@@ -12,7 +12,8 @@
 #include <QAbstractTableModel>
 #include <QString>
 
-#include <vector>
+#include <array>
+#include <deque>
 
 struct GridContract;
 
@@ -77,11 +78,9 @@ private:
     void clearCells(); // empties every cell, the headers included
     void setTotal(const QString& total);
 
-    QString& at(int row, int col) {
-        return m_cells[std::size_t(row) * columns + std::size_t(col)];
-    }
+    QString& at(int row, int col) { return m_cells[std::size_t(row)][std::size_t(col)]; }
     const QString& at(int row, int col) const {
-        return m_cells[std::size_t(row) * columns + std::size_t(col)];
+        return m_cells[std::size_t(row)][std::size_t(col)];
     }
     bool inside(int row, int col) const {
         return row >= 0 && row < m_rows && col >= 0 && col < columns;
@@ -90,6 +89,8 @@ private:
     int m_rows = 0;
     int m_row = 0;
     int m_col = 0;
-    std::vector<QString> m_cells; // row-major, m_rows * columns
+    // One entry a row; a deque grows without copying the sale or keeping
+    // spare room for half of it, as a vector would.
+    std::deque<std::array<QString, columns>> m_cells;
     QString m_total;
 };

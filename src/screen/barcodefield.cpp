@@ -64,11 +64,46 @@ bool BarcodeField::event(QEvent* event) {
     return QLineEdit::event(event);
 }
 
+namespace {
+constexpr int frameMs = 16;
+} // namespace
+
 BarcodeField::BarcodeField(QWidget* parent)
     : QLineEdit(parent) {
     setValidator(new BarcodeValidator(this));
     setContextMenuPolicy(Qt::NoContextMenu);
     setAcceptDrops(false);
+    // The field paints all of itself: what lies beneath is never drawn first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    m_nextFrame.setSingleShot(true);
+    connect(&m_nextFrame, &QTimer::timeout, this, [this] { setUpdatesEnabled(true); });
+}
+
+void BarcodeField::typeCodeCharacter(QChar c) {
+    // Drawn at once when the last drawing is a frame ago; otherwise once, at
+    // the next frame, with every key that came in meanwhile.
+    if (m_lastPaint.isValid() && m_lastPaint.elapsed() < frameMs) {
+        if (!m_nextFrame.isActive()) {
+            setUpdatesEnabled(false);
+            m_nextFrame.start(int(frameMs - m_lastPaint.elapsed()));
+        }
+    }
+    insert(QString(c));
+}
+
+void BarcodeField::paintEvent(QPaintEvent* event) {
+    m_lastPaint.start();
+    QLineEdit::paintEvent(event);
+}
+
+void BarcodeField::keyReleaseEvent(QKeyEvent* event) {
+    // Letting go of a code key changes nothing; the field's own handling would
+    // redraw its cursor for it.
+    if (!codeCharacter(event).isNull()) {
+        event->accept();
+        return;
+    }
+    QLineEdit::keyReleaseEvent(event);
 }
 
 void BarcodeField::keyPressEvent(QKeyEvent* event) {
@@ -77,16 +112,11 @@ void BarcodeField::keyPressEvent(QKeyEvent* event) {
         emit enterPressed();
         return;
     }
-    if (isPlainCodeKey(event)) {
+    if (const QChar c = codeCharacter(event); !c.isNull()) {
         // The scanner's digits: straight into the text, without the field's
         // general key handling, which is most of the cost of a scan.
         event->accept();
-        insert(event->text());
-        return;
-    }
-    if (const QChar digit = keypadCharacter(event); !digit.isNull()) {
-        event->accept();
-        insert(QString(digit));
+        typeCodeCharacter(c);
         return;
     }
     // Only a key with Ctrl, or Shift+Insert, can be Paste; asking the platform's

@@ -4,7 +4,9 @@
 // Pasted text is filtered the same way, so the field never holds a character
 // that typing could not have put there.
 
+#include <QElapsedTimer>
 #include <QLineEdit>
+#include <QTimer>
 
 class BarcodeField final : public QLineEdit {
     Q_OBJECT
@@ -22,10 +24,18 @@ signals:
 protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     static bool isPlainCodeKey(const QKeyEvent* event);
     static QChar keypadCharacter(const QKeyEvent* event);
     void pasteFiltered(const QString& text);
+    void typeCodeCharacter(QChar c);
+
+    // A scanner types faster than a screen shows: the field is drawn at most
+    // once a frame while keys stream in.
+    QElapsedTimer m_lastPaint;
+    QTimer m_nextFrame;
 };

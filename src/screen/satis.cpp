@@ -141,7 +141,7 @@ void Satis::buildControls() {
         QStringLiteral("QLineEdit { background-color: rgb(255, 0, 0); color: black;"
                        " border: 2px inset #808080; }"));
 
-    Text33 = new QPlainTextEdit(Frame1);
+    Text33 = new ReceiptBuffer(Frame1);
     Text33->setObjectName(QStringLiteral("Text33"));
     Text33->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Text33->setReadOnly(true);
@@ -345,7 +345,7 @@ void Satis::fisyazdir() {
         return;
     }
     const QString text = fisMetni(m_grid, *m_options.clock, maker::hostName());
-    Text33->setPlainText(text);
+    Text33->setText(text);
     // Printing runs to its end here, without letting other events in, so that a
     // second press or a scan meanwhile cannot interleave with this document.
     m_options.printer->print(text);

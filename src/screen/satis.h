@@ -21,7 +21,7 @@ class FittingLabel;
 class PictureKey;
 class QFrame;
 class QLabel;
-class QPlainTextEdit;
+class ReceiptBuffer;
 class QPushButton;
 class ReceiptPrinter;
 class SaleGridView;
@@ -92,7 +92,7 @@ private:
     std::array<QLabel*, 2> Label4{};
     FittingLabel* toplam = nullptr;
     BarcodeField* barkod = nullptr;
-    QPlainTextEdit* Text33 = nullptr;
+    ReceiptBuffer* Text33 = nullptr;
     SaleGridView* satisekrani1 = nullptr;
     QFrame* hizliurunlerim = nullptr;
     std::array<PictureKey*, 18> hizlitus{};

@@ -79,3 +79,20 @@ void PictureKey::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(rect().adjusted(1, 1, -1, -1), m_image);
 }
+
+void ReceiptBuffer::setText(QString text) {
+    m_text = std::move(text);
+    m_laidOut = false;
+    if (isVisible()) {
+        setPlainText(m_text);
+        m_laidOut = true;
+    }
+}
+
+void ReceiptBuffer::showEvent(QShowEvent* event) {
+    if (!m_laidOut) {
+        setPlainText(m_text);
+        m_laidOut = true;
+    }
+    QPlainTextEdit::showEvent(event);
+}

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
+#include <QPlainTextEdit>
 
 // A centred label that shrinks its font when the text would not fit, so a
 // long total is never cut off. Its text is drawn from a cache of one picture
@@ -48,4 +49,22 @@ protected:
 
 private:
     QImage m_image;
+};
+
+// The hidden receipt buffer: a multi-line field that holds the last
+// receipt's text. Nobody sees it, so the text is laid out only if it is ever
+// shown.
+class ReceiptBuffer final : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+    void setText(QString text);
+    const QString& text() const { return m_text; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QString m_text;
+    bool m_laidOut = true;
 };
