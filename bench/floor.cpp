@@ -8,8 +8,10 @@
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QWidget window;
+    // Measured from outside (--stay) it stays open like the program it stands for.
     FirstFrame firstFrame;
-    window.installEventFilter(&firstFrame);
+    if (!app.arguments().contains(QStringLiteral("--stay")))
+        window.installEventFilter(&firstFrame);
     window.setGeometry(window.screen()->availableGeometry());
     window.showMaximized();
     return app.exec();

@@ -57,6 +57,7 @@ for entry in "${products[@]}"; do
         -font DejaVu-Sans-Bold -pointsize 62 -fill white -gravity south \
         -annotate +0+16 "$label" \
         -bordercolor '#2e7d32' -border 0 \
-        -quality 90 -sampling-factor 4:4:4 -strip "$root/resim/$file.jpg"
+        -filter Lanczos -resize 480x319! \
+        -quality 88 -sampling-factor 4:2:0 -strip "$root/resim/$file.jpg"
     echo "resim/$file.jpg"
 done

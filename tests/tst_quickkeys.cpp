@@ -132,7 +132,7 @@ void TestQuickKeys::picturesComeFromTheProgramFolder() {
     QCOMPARE(jug, decoded(u"DAMACANA SU.jpg"_s, jug.size()));
     QCOMPARE(key(s, 13)->image(), decoded(u"DOMATES TARLA.jpg"_s, key(s, 13)->image().size()));
     QVERIFY(jug != decoded(u"DOMATES TARLA.jpg"_s, jug.size()));
-    QCOMPARE(QImageReader(sourcePictures + u"DAMACANA SU.jpg"_s).size(), QSize(750, 498));
+    QCOMPARE(QImageReader(sourcePictures + u"DAMACANA SU.jpg"_s).size(), QSize(480, 319));
 }
 
 QTEST_MAIN(TestQuickKeys)

@@ -27,7 +27,12 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <QThread>
+
+#include <algorithm>
 #include <cmath>
+#include <thread>
+#include <vector>
 
 namespace {
 // The folder whose "resim" holds the pictures: beside the program (as built,
@@ -230,8 +235,25 @@ QSize Satis::keyPixelsOnScreen() const {
 void Satis::loadPictures() {
     const QSize box = keyPixelsOnScreen();
     PictureFolder folder(m_options.programFolder + u'/' + layout::pictureFolder);
+    std::array<QString, 18> paths;
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        paths[i] = folder.pathOf(layout::keys[i].picture.toString());
+    // Decoding is most of the start: the pictures are shared out over the cores.
+    std::array<QImage, 18> images;
+    const std::size_t workers =
+        std::clamp<std::size_t>(std::size_t(QThread::idealThreadCount()), 1, 4);
+    auto decode = [&](std::size_t first) {
+        for (std::size_t i = first; i < images.size(); i += workers)
+            images[i] = loadPicture(paths[i], box);
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t w = 1; w < workers; ++w)
+        helpers.emplace_back(decode, w);
+    decode(0);
+    for (std::thread& helper : helpers)
+        helper.join();
     for (std::size_t i = 0; i < hizlitus.size(); ++i)
-        hizlitus[i]->setImage(loadPicture(folder.pathOf(layout::keys[i].picture.toString()), box));
+        hizlitus[i]->setImage(images[i]);
 }
 
 void Satis::showOnItsScreen() {

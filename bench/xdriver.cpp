@@ -1,0 +1,232 @@
+// Measures the counter as a cashier meets it, from outside the program,
+// through a real X server (run it on Xvfb):
+//
+//   bench_xdriver startup RUNS FLOOR PROGRAM [ARGS...]
+//     Starts the floor and the program in turn, RUNS times each, and times
+//     each from its start to its settled first frame: the last change of the
+//     screen (seen through the X damage extension) before 400 ms without any.
+//     Prints per program: median, lowest and highest, in ms.
+//
+//   bench_xdriver scan SCANS GAP_MS TITLE PROGRAM [ARGS...]
+//     Starts the program, waits for its window named TITLE, gives it the
+//     keyboard and types SCANS codes of 13 digits and Return through XTEST,
+//     GAP_MS apart (0: as fast as the server takes them). Prints the CPU the
+//     program and the X server (XSERVER_PID) used, per scan, in ms.
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <signal.h>
+#include <string>
+#include <sys/select.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+pid_t launch(char** argv) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execv(argv[0], argv);
+        _exit(127);
+    }
+    return pid;
+}
+
+void stop(pid_t pid) {
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+}
+
+// CPU time of every thread of a process so far, in ms.
+double cpuMs(pid_t pid) {
+    double total = 0;
+    const std::string dir = "/proc/" + std::to_string(pid) + "/task";
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d)) {
+            if (e->d_name[0] == '.')
+                continue;
+            std::ifstream in(dir + "/" + e->d_name + "/schedstat");
+            double ns = 0;
+            if (in >> ns)
+                total += ns / 1e6;
+        }
+        closedir(d);
+    }
+    return total;
+}
+
+// Waits until the screen has not changed for quietMs; the time of its last change.
+double settle(Display* dpy, int damageEvent, Clock::time_point start, double quietMs,
+              double limitMs, bool* changed) {
+    double last = -1;
+    const int fd = ConnectionNumber(dpy);
+    while (msSince(start) < limitMs) {
+        while (XPending(dpy)) {
+            XEvent ev;
+            XNextEvent(dpy, &ev);
+            if (ev.type == damageEvent + XDamageNotify) {
+                last = msSince(start);
+                XDamageSubtract(dpy, reinterpret_cast<XDamageNotifyEvent*>(&ev)->damage, None,
+                                None);
+            }
+        }
+        const double since = last < 0 ? msSince(start) : msSince(start) - last;
+        if (last >= 0 && since >= quietMs)
+            break;
+        fd_set set;
+        FD_ZERO(&set);
+        FD_SET(fd, &set);
+        timeval tv{0, 5000};
+        select(fd + 1, &set, nullptr, nullptr, &tv);
+    }
+    *changed = last >= 0;
+    return last;
+}
+
+struct Spread {
+    double median, low, high;
+};
+
+Spread spread(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return {v[v.size() / 2], v.front(), v.back()};
+}
+
+Window findWindow(Display* dpy, Window w, const char* title) {
+    char* name = nullptr;
+    if (XFetchName(dpy, w, &name) && name) {
+        const bool match = std::strcmp(name, title) == 0;
+        XFree(name);
+        if (match)
+            return w;
+    }
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    if (XQueryTree(dpy, w, &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count && !found; ++i)
+            found = findWindow(dpy, children[i], title);
+        if (children)
+            XFree(children);
+    }
+    return found;
+}
+
+int startup(Display* dpy, int runs, char* floor, char** program) {
+    int damageEvent = 0, damageError = 0;
+    if (!XDamageQueryExtension(dpy, &damageEvent, &damageError)) {
+        std::fprintf(stderr, "no DAMAGE extension\n");
+        return 1;
+    }
+    XDamageCreate(dpy, DefaultRootWindow(dpy), XDamageReportNonEmpty);
+    char stay[] = "--stay";
+    char* floorArgv[] = {floor, stay, nullptr};
+    std::vector<double> times[2];
+    for (int run = 0; run < runs; ++run) {
+        for (int which = 0; which < 2; ++which) {
+            bool changed = false;
+            settle(dpy, damageEvent, Clock::now(), 300, 3000, &changed); // the screen at rest
+            const Clock::time_point start = Clock::now();
+            const pid_t pid = launch(which == 0 ? floorArgv : program);
+            const double t = settle(dpy, damageEvent, start, 400, 15000, &changed);
+            stop(pid);
+            if (changed)
+                times[which].push_back(t);
+        }
+    }
+    const char* names[2] = {floor, program[0]};
+    if (times[0].empty() || times[1].empty())
+        return 1;
+    const Spread f = spread(times[0]);
+    for (int which = 0; which < 2; ++which) {
+        const Spread s = spread(times[which]);
+        std::printf("%s\t%.1f\t%.1f\t%.1f\t%.2f\t%zu\n", names[which], s.median, s.low, s.high,
+                    s.median / f.median, times[which].size());
+    }
+    return 0;
+}
+
+int scan(Display* dpy, int scans, int gapMs, const char* title, char** program) {
+    const pid_t pid = launch(program);
+    Window window = 0;
+    const Clock::time_point start = Clock::now();
+    while (!window && msSince(start) < 20000) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        window = findWindow(dpy, DefaultRootWindow(dpy), title);
+    }
+    if (!window) {
+        stop(pid);
+        std::fprintf(stderr, "no window named %s\n", title);
+        return 1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500)); // settled
+    XSetInputFocus(dpy, window, RevertToParent, CurrentTime);
+    XSync(dpy, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const char* serverPid = std::getenv("XSERVER_PID");
+    const pid_t server = serverPid ? pid_t(std::atoi(serverPid)) : 0;
+    const KeyCode digits[10] = {
+        XKeysymToKeycode(dpy, XK_0), XKeysymToKeycode(dpy, XK_1), XKeysymToKeycode(dpy, XK_2),
+        XKeysymToKeycode(dpy, XK_3), XKeysymToKeycode(dpy, XK_4), XKeysymToKeycode(dpy, XK_5),
+        XKeysymToKeycode(dpy, XK_6), XKeysymToKeycode(dpy, XK_7), XKeysymToKeycode(dpy, XK_8),
+        XKeysymToKeycode(dpy, XK_9)};
+    const KeyCode enter = XKeysymToKeycode(dpy, XK_Return);
+    const double programBefore = cpuMs(pid), serverBefore = server ? cpuMs(server) : 0;
+    const char* code = "8690504123456";
+    auto stroke = [&](KeyCode k) {
+        XTestFakeKeyEvent(dpy, k, True, 0);
+        XTestFakeKeyEvent(dpy, k, False, 0);
+        XFlush(dpy);
+        if (gapMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
+    };
+    for (int i = 0; i < scans; ++i) {
+        for (const char* c = code; *c; ++c)
+            stroke(digits[*c - '0']);
+        stroke(enter);
+        if (gapMs == 0)
+            XSync(dpy, False);
+    }
+    XSync(dpy, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000)); // the last frames drawn
+    const double programMs = cpuMs(pid) - programBefore;
+    const double serverMs = server ? cpuMs(server) - serverBefore : 0;
+    stop(pid);
+    std::printf("%s\t%d\t%.3f\t%.3f\n", program[0], gapMs, programMs / scans, serverMs / scans);
+    return 0;
+}
+} // namespace
+
+int main(int argc, char* argv[]) {
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy) {
+        std::fprintf(stderr, "no X display\n");
+        return 1;
+    }
+    if (argc >= 5 && std::strcmp(argv[1], "startup") == 0)
+        return startup(dpy, std::atoi(argv[2]), argv[3], argv + 4);
+    if (argc >= 6 && std::strcmp(argv[1], "scan") == 0)
+        return scan(dpy, std::atoi(argv[2]), std::atoi(argv[3]), argv[4], argv + 5);
+    std::fprintf(stderr, "usage: bench_xdriver startup RUNS FLOOR PROGRAM [ARGS...]\n"
+                         "       bench_xdriver scan SCANS GAP_MS TITLE PROGRAM [ARGS...]\n");
+    return 2;
+}
