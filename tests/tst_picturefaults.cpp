@@ -27,7 +27,7 @@ bool write(const QString& path, const QByteArray& bytes) {
 enum class Fault {
     None, NoFolder, EmptyFolder, EmptyFile, Truncated, Png, Text, HugeHeader, BigPhoto,
     FolderInPlace, Fifo, Dangling, Unreadable, ProgressiveHeader, ProgressivePhoto,
-    DecomposedNames
+    ProgressiveBigPhoto, DecomposedNames
 };
 
 class TestPictureFaults : public QObject {
@@ -56,7 +56,8 @@ void TestPictureFaults::screenOpensAndKeysWork_data() {
     QTest::newRow("dangling link") << Fault::Dangling << u"6"_s;
     QTest::newRow("unreadable file") << Fault::Unreadable << u"6"_s;
     QTest::newRow("progressive, 19000x19000 header") << Fault::ProgressiveHeader << u"6"_s;
-    QTest::newRow("progressive 4000x3000 photo") << Fault::ProgressivePhoto << QString();
+    QTest::newRow("progressive 3000x2000 photo") << Fault::ProgressivePhoto << QString();
+    QTest::newRow("progressive 4000x3000 photo") << Fault::ProgressiveBigPhoto << u"6"_s;
     QTest::newRow("every name in decomposed Unicode") << Fault::DecomposedNames << QString();
 }
 
@@ -117,6 +118,9 @@ void TestPictureFaults::screenOpensAndKeysWork() {
         QVERIFY(QFile::remove(victim) && write(victim, progressiveJpegClaiming(19000, 19000)));
         break;
     case Fault::ProgressivePhoto:
+        QVERIFY(QFile::remove(victim) && write(victim, progressiveJpegBytes(3000, 2000)));
+        break;
+    case Fault::ProgressiveBigPhoto:
         QVERIFY(QFile::remove(victim) && write(victim, progressiveJpegBytes(4000, 3000)));
         break;
     case Fault::DecomposedNames:

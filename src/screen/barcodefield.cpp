@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QValidator>
 
 namespace {
@@ -66,6 +67,7 @@ bool BarcodeField::event(QEvent* event) {
 
 namespace {
 constexpr int frameMs = 16;
+constexpr int border = 2;
 } // namespace
 
 BarcodeField::BarcodeField(QWidget* parent)
@@ -74,7 +76,11 @@ BarcodeField::BarcodeField(QWidget* parent)
     setContextMenuPolicy(Qt::NoContextMenu);
     setAcceptDrops(false);
     // The field paints all of itself: what lies beneath is never drawn first.
+    // Its border is its own flat sunken one: a style's rounded, antialiased
+    // frame (or a style sheet) costs more to draw than the rest of a scan.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setFrame(false);
+    setTextMargins(border, border, border, border);
     m_nextFrame.setSingleShot(true);
     connect(&m_nextFrame, &QTimer::timeout, this, [this] { setUpdatesEnabled(true); });
 }
@@ -94,6 +100,14 @@ void BarcodeField::typeCodeCharacter(QChar c) {
 void BarcodeField::paintEvent(QPaintEvent* event) {
     m_lastPaint.start();
     QLineEdit::paintEvent(event);
+    // A two-pixel inset border: dark above and left, light below and right.
+    QPainter painter(this);
+    const QRect r = rect();
+    const QColor dark(128, 128, 128), light(224, 224, 224);
+    painter.fillRect(QRect(r.left(), r.top(), r.width(), border), dark);
+    painter.fillRect(QRect(r.left(), r.top(), border, r.height()), dark);
+    painter.fillRect(QRect(r.left(), r.bottom() - border + 1, r.width(), border), light);
+    painter.fillRect(QRect(r.right() - border + 1, r.top(), border, r.height()), light);
 }
 
 void BarcodeField::keyReleaseEvent(QKeyEvent* event) {

@@ -4,6 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QThread>
+
+#include <algorithm>
 
 namespace {
 // A picture is decoded no larger than its key will be on the screen (decoding
@@ -11,7 +14,9 @@ namespace {
 // whose header claims an absurd size, or whose decoding would need more memory
 // than the whole screen should, is not read at all.
 constexpr qint64 maxPicturePixels = qint64(20000) * 20000;
-constexpr qint64 maxDecodeBytes = qint64(48) << 20;
+// Two pictures are decoded at once while the window is built: two of the
+// costliest allowed still leave the start well under 100 MB.
+constexpr qint64 maxDecodeBytes = qint64(24) << 20;
 
 // A JPEG that stops before its end marker is cut off: the decoder would fill
 // the missing part with grey and call it a picture.
@@ -117,4 +122,33 @@ QString PictureFolder::pathOf(const QString& name) {
         if (entry.normalized(QString::NormalizationForm_C) == wanted)
             return m_folder + u'/' + entry;
     return exact;
+}
+
+PictureLoader::PictureLoader(std::vector<QString> paths, QSize box)
+    : m_paths(std::move(paths))
+    , m_box(box)
+    , m_images(m_paths.size()) {
+    // Decoding is most of the start: the pictures are shared out over the cores.
+    const std::size_t workers = std::clamp<std::size_t>(
+        std::size_t(QThread::idealThreadCount()), 1, std::max<std::size_t>(1, m_paths.size()));
+    for (std::size_t w = 0; w < std::min<std::size_t>(workers, 4); ++w)
+        m_threads.emplace_back([this, w, step = std::min<std::size_t>(workers, 4)] {
+            for (std::size_t i = w; i < m_paths.size(); i += step)
+                m_images[i] = loadPicture(m_paths[i], m_box);
+        });
+}
+
+PictureLoader::~PictureLoader() {
+    join();
+}
+
+void PictureLoader::join() {
+    for (std::thread& t : m_threads)
+        t.join();
+    m_threads.clear();
+}
+
+std::vector<QImage> PictureLoader::take() {
+    join();
+    return std::move(m_images);
 }

@@ -7,6 +7,8 @@
 #include <QStringList>
 
 #include <optional>
+#include <thread>
+#include <vector>
 
 // Reads one picture, decoded no larger than needed to cover the box. Anything
 // wrong with the file (missing, not a regular file, unreadable, empty, cut off,
@@ -29,4 +31,27 @@ public:
 private:
     QString m_folder;
     std::optional<QStringList> m_entries; // read once, only when a name is missing
+};
+
+// Decodes pictures on threads of their own, started at once, so that they
+// are ready when the window that shows them has been built.
+class PictureLoader {
+public:
+    PictureLoader(std::vector<QString> paths, QSize box);
+    ~PictureLoader();
+    PictureLoader(const PictureLoader&) = delete;
+    PictureLoader& operator=(const PictureLoader&) = delete;
+
+    // Waits for the pictures, in the order of the paths.
+    std::vector<QImage> take();
+    // The box they are decoded to cover.
+    QSize box() const { return m_box; }
+
+private:
+    void join();
+
+    std::vector<QString> m_paths;
+    QSize m_box;
+    std::vector<QImage> m_images;
+    std::vector<std::thread> m_threads;
 };

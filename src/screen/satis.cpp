@@ -27,11 +27,8 @@
 #include <QScreen>
 #include <QWindow>
 
-#include <QThread>
-
 #include <algorithm>
 #include <cmath>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -140,11 +137,12 @@ void Satis::buildControls() {
 
     barkod = new BarcodeField(Frame1);
     barkod->setObjectName(QStringLiteral("barkod"));
-    // A flat sunken border: the style's rounded, antialiased frame costs more
-    // to repaint than the rest of a scan.
-    barkod->setStyleSheet(
-        QStringLiteral("QLineEdit { background-color: rgb(255, 0, 0); color: black;"
-                       " border: 2px inset #808080; }"));
+    {
+        QPalette red = barkod->palette();
+        red.setColor(QPalette::Base, rgb(255, 0, 0));
+        red.setColor(QPalette::Text, Qt::black);
+        barkod->setPalette(red);
+    }
 
     Text33 = new ReceiptBuffer(Frame1);
     Text33->setObjectName(QStringLiteral("Text33"));
@@ -217,13 +215,22 @@ void Satis::routeEvents() {
 
 void Satis::yukle() {
     m_grid.tablohazirla();
-    // The pictures follow when the window is first shown: only then is the
-    // size known that they are decoded for.
+    // The pictures are decoded meanwhile, for the largest the window can be on
+    // its screen, and put on the keys when the window is first shown.
+    const QSize largest = screen() ? screen()->availableGeometry().size() : size();
+    startPictures(keyPixels(largest.expandedTo(size())));
 }
 
-QSize Satis::keyPixelsOnScreen() const {
-    // A key's size at the window's size, in device pixels, with a pixel to spare.
-    const QSize area = size();
+void Satis::startPictures(QSize box) {
+    PictureFolder folder(m_options.programFolder + u'/' + layout::pictureFolder);
+    std::vector<QString> paths;
+    for (const KeyPlace& key : layout::keys)
+        paths.push_back(folder.pathOf(key.picture.toString()));
+    m_pictures = std::make_unique<PictureLoader>(std::move(paths), box);
+}
+
+QSize Satis::keyPixels(QSize area) const {
+    // A key's size at this window size, in device pixels, with a pixel to spare.
     const qreal ratio = devicePixelRatioF();
     const double sx = double(area.width() + 1) / layout::designClient.width();
     const double sy = double(area.height() + 1) / layout::designClient.height();
@@ -233,26 +240,13 @@ QSize Satis::keyPixelsOnScreen() const {
 }
 
 void Satis::loadPictures() {
-    const QSize box = keyPixelsOnScreen();
-    PictureFolder folder(m_options.programFolder + u'/' + layout::pictureFolder);
-    std::array<QString, 18> paths;
-    for (std::size_t i = 0; i < paths.size(); ++i)
-        paths[i] = folder.pathOf(layout::keys[i].picture.toString());
-    // Decoding is most of the start: the pictures are shared out over the cores.
-    std::array<QImage, 18> images;
-    const std::size_t workers =
-        std::clamp<std::size_t>(std::size_t(QThread::idealThreadCount()), 1, 4);
-    auto decode = [&](std::size_t first) {
-        for (std::size_t i = first; i < images.size(); i += workers)
-            images[i] = loadPicture(paths[i], box);
-    };
-    std::vector<std::thread> helpers;
-    for (std::size_t w = 1; w < workers; ++w)
-        helpers.emplace_back(decode, w);
-    decode(0);
-    for (std::thread& helper : helpers)
-        helper.join();
-    for (std::size_t i = 0; i < hizlitus.size(); ++i)
+    // Shown larger than foreseen (a window bigger than its screen): decoded again.
+    const QSize needed = keyPixels(size());
+    if (needed.width() > m_pictures->box().width() || needed.height() > m_pictures->box().height())
+        startPictures(needed);
+    const std::vector<QImage> images = m_pictures->take();
+    m_pictures.reset();
+    for (std::size_t i = 0; i < hizlitus.size() && i < images.size(); ++i)
         hizlitus[i]->setImage(images[i]);
 }
 

@@ -19,6 +19,7 @@ class BarcodeField;
 class Clock;
 class FittingLabel;
 class PictureKey;
+class PictureLoader;
 class QFrame;
 class QLabel;
 class ReceiptBuffer;
@@ -70,7 +71,8 @@ private:
     void routeEvents();
     void yukle();
     void loadPictures();
-    QSize keyPixelsOnScreen() const;
+    QSize keyPixels(QSize area) const;
+    void startPictures(QSize box);
     void focusBarcode();
     void clearAsked();
     void followScreen(QScreen* target);
@@ -80,6 +82,7 @@ private:
 
     SatisOptions m_options;
     bool m_picturesLoaded = false;
+    std::unique_ptr<PictureLoader> m_pictures;
     bool m_followsScreen = false;
     QMargins m_frame;
     QMetaObject::Connection m_screenWatch;
