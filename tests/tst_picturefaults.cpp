@@ -157,7 +157,9 @@ void TestPictureFaults::screenOpensAndKeysWork() {
     // Whatever a header claims, the screen stays within ordinary memory.
     const int peakKiB = report.at(7).toInt();
     qInfo("%s: peak %d KiB", QTest::currentDataTag(), peakKiB);
+#ifndef __SANITIZE_ADDRESS__ // the address sanitizer keeps memory of its own
     QVERIFY2(peakKiB < 100 * 1024, qPrintable(QString::number(peakKiB)));
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestPictureFaults)
