@@ -191,6 +191,28 @@ void BM_BytesPerLine(benchmark::State& state) {
     state.counters["bytes_per_line"] = perLine;
 }
 BENCHMARK(BM_BytesPerLine)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Heap bytes a line costs on the real scan path: distinct codes typed into the
+// barcode field of the shown window, the grid view keeping up, at N lines.
+void BM_BytesPerScannedLine(benchmark::State& state) {
+    const int lines = int(state.range(0));
+    double perLine = 0;
+    for (auto _ : state) {
+        Screen s(0);
+        auto* barkod = s.satis.findChild<QLineEdit*>(QStringLiteral("barkod"));
+        QCoreApplication::processEvents();
+        const size_t before = mallinfo2().uordblks;
+        for (int i = 0; i < lines; ++i) {
+            scanOnce(barkod, QString::number(8690000000000LL + i));
+            if (i % 1000 == 0)
+                QCoreApplication::processEvents();
+        }
+        QCoreApplication::processEvents();
+        perLine = double(mallinfo2().uordblks - before) / lines;
+    }
+    state.counters["bytes_per_line"] = perLine;
+}
+BENCHMARK(BM_BytesPerScannedLine)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char* argv[]) {

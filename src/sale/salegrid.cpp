@@ -160,7 +160,7 @@ QVariant SaleGrid::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
-        return at(index.row() + 1, index.column());
+        return cell(index.row() + 1, index.column());
     if (role == Qt::TextAlignmentRole && index.column() == amountColumn)
         return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
     return {};
@@ -170,7 +170,7 @@ QVariant SaleGrid::headerData(int section, Qt::Orientation orientation, int role
     if (orientation != Qt::Horizontal || section < 0 || section >= columns)
         return {};
     if (role == Qt::DisplayRole)
-        return at(0, section);
+        return cell(0, section);
     return {};
 }
 

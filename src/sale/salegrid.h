@@ -78,12 +78,13 @@ private:
     void clearCells(); // empties every cell, the headers included
     void setTotal(const QString& total);
 
-    QString& at(int row, int col) { return m_cells[std::size_t(row)][std::size_t(col)]; }
+    // The fixed column 0 never holds text, so only columns 1 to 3 are kept.
+    QString& at(int row, int col) { return m_cells[std::size_t(row)][std::size_t(col - 1)]; }
     const QString& at(int row, int col) const {
-        return m_cells[std::size_t(row)][std::size_t(col)];
+        return m_cells[std::size_t(row)][std::size_t(col - 1)];
     }
     bool inside(int row, int col) const {
-        return row >= 0 && row < m_rows && col >= 0 && col < columns;
+        return row >= 0 && row < m_rows && col >= 1 && col < columns;
     }
 
     int m_rows = 0;
@@ -91,6 +92,6 @@ private:
     int m_col = 0;
     // One entry a row; a deque grows without copying the sale or keeping
     // spare room for half of it, as a vector would.
-    std::deque<std::array<QString, columns>> m_cells;
+    std::deque<std::array<QString, columns - 1>> m_cells;
     QString m_total;
 };
