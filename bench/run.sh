@@ -103,6 +103,42 @@ buffer_ms=$(echo "$buffer" | awk '{ v = $1; if ($2 == "us") v /= 1000; print v }
     echo
     echo "$memory" | awk -F'\t' '{ sub(/^peak /, "", $3); printf "  - %s: %s\n", $1, $3 }'
     echo
+    echo '## What was done, and what is not met'
+    echo 
+    echo 'Before this work (measured the same way, from outside through the X server):'
+    echo 'a scan cost as much CPU as a bare QLineEdit (12.8 ms against 12.5 ms, keys'
+    echo '5 ms apart; 3.2 ms against 1.35 ms in a burst), start-up took 2.2 to 2.4 times'
+    echo 'the floor, a line cost 290 to 320 bytes on the scan path, and keeping a'
+    echo '10,000-line receipt in Text33 took 39 ms.'
+    echo 
+    echo '- The barcode field draws itself opaque (nothing beneath it is painted first),'
+    echo '  with its own flat border instead of a style sheet, at most once a frame while'
+    echo '  keys stream in (a key waits at most 16 ms to show), and not at all for a key'
+    echo '  release.'
+    echo '- A sale line shares its name and amount texts with every other line of the'
+    echo '  same product; rows live in a deque (no spare room for half the sale, no'
+    echo '  copying as it grows); the fixed column 0 keeps no texts.'
+    echo '- Text33 keeps the receipt text; a document is laid out only if it is shown.'
+    echo '- The pictures are stored at 480x319 in 4:2:0 JPEG (sharp up to a key on a 4K'
+    echo '  screen) instead of 750x498 in 4:4:4, and are decoded on threads of their own'
+    echo '  while the window is built.'
+    echo 
+    echo 'Not met: **start-up**, about 2.2 times the floor. Without any pictures the'
+    echo 'program takes 2.0 times the floor, so most of what is left is the window'
+    echo 'itself: its seven fonts (fontconfig'\''s set-up and matching are about a third of'
+    echo 'the start-up instructions under callgrind; the floor draws no text and pays'
+    echo 'none of it), thirty controls and their first layout. Not tried: fewer font'
+    echo 'families than the layout asks for.'
+    echo 
+    echo 'Borderline: **a scan with keys 5 ms apart**, 0.59 to 0.74 times the anchor over'
+    echo 'several runs on this two-core machine (the goal is 0.6). What is left is'
+    echo 'mostly the grid repainting its whole viewport once a scan when the new line'
+    echo 'arrives (about 40% of the program'\''s instructions for a scan under callgrind):'
+    echo 'Qt'\''s table view lays out and repaints everything when its row count changes.'
+    echo 'Repainting only the changed rows was not tried again: once the sale is longer'
+    echo 'than the view, every new line scrolls the view, which changes every row on'
+    echo 'screen anyway.'
+    echo
     echo "## In-process benchmarks"
     echo
     echo "Google Benchmark, offscreen window of 1366x740. \`/N\`: lines already in the sale."
