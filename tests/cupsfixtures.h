@@ -44,18 +44,27 @@ inline QByteArray paperPpd(const QString& model, const QString& paper, double wi
     return text.toLatin1();
 }
 
+// A local socket at the path, listening; -1 when it cannot be made.
+inline int listeningSocket(const QByteArray& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.constData());
+    ::unlink(path.constData());
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::listen(fd, 64) == 0)
+        return fd;
+    ::close(fd);
+    return -1;
+}
+
 // A local socket that takes connections and never says a word: a hung scheduler.
 class HungScheduler {
 public:
     explicit HungScheduler(const QString& path)
-        : m_path(QFile::encodeName(path)) {
-        m_fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", m_path.constData());
-        ::unlink(m_path.constData());
-        ok = ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-             ::listen(m_fd, 64) == 0;
+        : m_path(QFile::encodeName(path))
+        , m_fd(listeningSocket(m_path)) {
+        ok = m_fd >= 0;
     }
     ~HungScheduler() {
         ::close(m_fd);
@@ -76,11 +85,8 @@ public:
         : m_path(QFile::encodeName(path))
         , m_upstream(QFile::encodeName(upstream))
         , m_delay(delay) {
-        m_fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address = addressOf(m_path);
-        ::unlink(m_path.constData());
-        ok = ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-             ::listen(m_fd, 64) == 0;
+        m_fd = listeningSocket(m_path);
+        ok = m_fd >= 0;
         if (ok)
             m_acceptor = std::thread([this] { acceptLoop(); });
     }

@@ -17,10 +17,12 @@ inline QByteArray jpegBytes(int width, int height) {
     return bytes;
 }
 
-// A small JPEG whose header claims the given size (big-endian height, width).
-inline QByteArray jpegClaiming(int width, int height) {
-    QByteArray bytes = jpegBytes(16, 16);
-    const qsizetype sof = bytes.indexOf(QByteArray("\xFF\xC0", 2));
+// The same JPEG with its frame header (marker 0xC0 baseline, 0xC2
+// progressive) claiming another size (big-endian height, width).
+inline QByteArray claimingSize(QByteArray bytes, char marker, int width, int height) {
+    QByteArray frame("\xFF", 1);
+    frame.append(marker);
+    const qsizetype sof = bytes.indexOf(frame);
     if (sof < 0)
         return {};
     bytes[sof + 5] = char(height >> 8);
@@ -28,6 +30,11 @@ inline QByteArray jpegClaiming(int width, int height) {
     bytes[sof + 7] = char(width >> 8);
     bytes[sof + 8] = char(width & 0xFF);
     return bytes;
+}
+
+// A small JPEG whose header claims the given size.
+inline QByteArray jpegClaiming(int width, int height) {
+    return claimingSize(jpegBytes(16, 16), '\xC0', width, height);
 }
 
 // A progressive JPEG of the given size (libjpeg keeps all of such a picture's
@@ -47,13 +54,5 @@ inline QByteArray progressiveJpegBytes(int width, int height) {
 
 // A small progressive JPEG whose header claims the given size.
 inline QByteArray progressiveJpegClaiming(int width, int height) {
-    QByteArray bytes = progressiveJpegBytes(16, 16);
-    const qsizetype sof = bytes.indexOf(QByteArray("\xFF\xC2", 2));
-    if (sof < 0)
-        return {};
-    bytes[sof + 5] = char(height >> 8);
-    bytes[sof + 6] = char(height & 0xFF);
-    bytes[sof + 7] = char(width >> 8);
-    bytes[sof + 8] = char(width & 0xFF);
-    return bytes;
+    return claimingSize(progressiveJpegBytes(16, 16), '\xC2', width, height);
 }

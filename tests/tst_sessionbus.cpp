@@ -21,12 +21,8 @@ class AnsweringBus {
 public:
     explicit AnsweringBus(const QByteArray& path)
         : m_path(path) {
-        m_fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.constData());
-        ok = ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-             ::listen(m_fd, 8) == 0;
+        m_fd = listeningSocket(path);
+        ok = m_fd >= 0;
         m_thread = std::thread([this] {
             pollfd p{m_fd, POLLIN, 0};
             if (::poll(&p, 1, 5000) <= 0)
