@@ -44,49 +44,44 @@ inline QByteArray paperPpd(const QString& model, const QString& paper, double wi
     return text.toLatin1();
 }
 
-// A local socket at the path, listening; -1 when it cannot be made.
-inline int listeningSocket(const QByteArray& path) {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.constData());
-    ::unlink(path.constData());
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::listen(fd, 64) == 0)
-        return fd;
-    ::close(fd);
-    return -1;
-}
-
-// A local socket that takes connections and never says a word: a hung scheduler.
-class HungScheduler {
+// A local socket listening at a path, removed again when it goes. On its own
+// it takes connections and never says a word: a hung scheduler, or a hung bus.
+class ListeningSocket {
 public:
-    explicit HungScheduler(const QString& path)
+    explicit ListeningSocket(const QString& path)
         : m_path(QFile::encodeName(path))
-        , m_fd(listeningSocket(m_path)) {
-        ok = m_fd >= 0;
+        , m_fd(::socket(AF_UNIX, SOCK_STREAM, 0)) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", m_path.constData());
+        ::unlink(m_path.constData());
+        ok = ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+             ::listen(m_fd, 64) == 0;
     }
-    ~HungScheduler() {
+    ~ListeningSocket() {
         ::close(m_fd);
         ::unlink(m_path.constData());
     }
+    ListeningSocket(const ListeningSocket&) = delete;
+    ListeningSocket& operator=(const ListeningSocket&) = delete;
+    int fd() const { return m_fd; }
     bool ok = false;
 
 private:
     QByteArray m_path;
-    int m_fd = -1;
+    int m_fd;
 };
+using HungScheduler = ListeningSocket;
 
 // Stands between the program and a scheduler's socket and holds back every
 // answer of the scheduler for a while: a slow scheduler.
 class SlowScheduler {
 public:
     SlowScheduler(const QString& path, const QString& upstream, std::chrono::milliseconds delay)
-        : m_path(QFile::encodeName(path))
+        : m_listener(path)
         , m_upstream(QFile::encodeName(upstream))
         , m_delay(delay) {
-        m_fd = listeningSocket(m_path);
-        ok = m_fd >= 0;
+        ok = m_listener.ok;
         if (ok)
             m_acceptor = std::thread([this] { acceptLoop(); });
     }
@@ -96,8 +91,6 @@ public:
             m_acceptor.join();
         for (std::thread& t : m_connections)
             t.join();
-        ::close(m_fd);
-        ::unlink(m_path.constData());
     }
     bool ok = false;
 
@@ -120,10 +113,10 @@ private:
     }
     void acceptLoop() {
         while (!m_stop) {
-            pollfd p{m_fd, POLLIN, 0};
+            pollfd p{m_listener.fd(), POLLIN, 0};
             if (::poll(&p, 1, 50) <= 0)
                 continue;
-            const int client = ::accept(m_fd, nullptr, nullptr);
+            const int client = ::accept(m_listener.fd(), nullptr, nullptr);
             if (client < 0)
                 continue;
             m_connections.emplace_back([this, client] { relay(client); });
@@ -157,10 +150,9 @@ private:
         ::close(client);
     }
 
-    QByteArray m_path;
+    ListeningSocket m_listener;
     QByteArray m_upstream;
     std::chrono::milliseconds m_delay;
-    int m_fd = -1;
     std::atomic<bool> m_stop{false};
     std::thread m_acceptor;
     std::list<std::thread> m_connections;

@@ -6,14 +6,18 @@
 #include <QImage>
 #include <QImageWriter>
 
-// A plain green JPEG of the given size.
-inline QByteArray jpegBytes(int width, int height) {
+// A plain JPEG of the given size; a progressive one on request (libjpeg keeps
+// all of such a picture's coefficients while decoding it).
+inline QByteArray jpegBytes(int width, int height, bool progressive = false) {
     QImage image(width, height, QImage::Format_RGB32);
-    image.fill(QColor(40, 160, 60));
+    image.fill(progressive ? QColor(200, 60, 40) : QColor(40, 160, 60));
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 70);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(progressive);
+    writer.setQuality(70);
+    writer.write(image);
     return bytes;
 }
 
@@ -37,22 +41,7 @@ inline QByteArray jpegClaiming(int width, int height) {
     return claimingSize(jpegBytes(16, 16), '\xC0', width, height);
 }
 
-// A progressive JPEG of the given size (libjpeg keeps all of such a picture's
-// coefficients while decoding it).
-inline QByteArray progressiveJpegBytes(int width, int height) {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(QColor(200, 60, 40));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setProgressiveScanWrite(true);
-    writer.setQuality(70);
-    writer.write(image);
-    return bytes;
-}
-
 // A small progressive JPEG whose header claims the given size.
 inline QByteArray progressiveJpegClaiming(int width, int height) {
-    return claimingSize(progressiveJpegBytes(16, 16), '\xC2', width, height);
+    return claimingSize(jpegBytes(16, 16, true), '\xC2', width, height);
 }

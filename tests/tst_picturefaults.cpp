@@ -118,10 +118,10 @@ void TestPictureFaults::screenOpensAndKeysWork() {
         QVERIFY(QFile::remove(victim) && write(victim, progressiveJpegClaiming(19000, 19000)));
         break;
     case Fault::ProgressivePhoto:
-        QVERIFY(QFile::remove(victim) && write(victim, progressiveJpegBytes(3000, 2000)));
+        QVERIFY(QFile::remove(victim) && write(victim, jpegBytes(3000, 2000, true)));
         break;
     case Fault::ProgressiveBigPhoto:
-        QVERIFY(QFile::remove(victim) && write(victim, progressiveJpegBytes(4000, 3000)));
+        QVERIFY(QFile::remove(victim) && write(victim, jpegBytes(4000, 3000, true)));
         break;
     case Fault::DecomposedNames:
         for (const QString& f : QDir(sourcePictures).entryList({u"*.jpg"_s}, QDir::Files)) {

@@ -120,6 +120,8 @@ private:
     QStringList spooledDocuments() const;
     QString waitForNewDocument(int before);
     QStringList waitForDocuments(int before, int count);
+    // Presses YAZDIR and waits for the document it sends; empty if none came.
+    QString printAndWait(Satis& satis);
     // Runs the event loop for a while and gives the longest time it did not answer.
     qint64 longestStall(int milliseconds);
 
@@ -332,6 +334,12 @@ QString TestPrintCups::waitForNewDocument(int before) {
     return documents.isEmpty() ? QString() : documents.first();
 }
 
+QString TestPrintCups::printAndWait(Satis& satis) {
+    const int before = int(spooledDocuments().size());
+    pressYazdir(satis);
+    return waitForNewDocument(before);
+}
+
 QStringList TestPrintCups::waitForDocuments(int before, int count) {
     QElapsedTimer clock;
     clock.start();
@@ -372,9 +380,7 @@ void TestPrintCups::printsTheReceiptOfASale() {
     show(satis);
     ringUpTheSale(satis);
 
-    const int before = int(spooledDocuments().size());
-    pressYazdir(satis);
-    const QString document = waitForNewDocument(before);
+    const QString document = printAndWait(satis);
     QVERIFY2(!document.isEmpty(), "no job reached the queue");
     int pages = 0;
     QCOMPARE(pdfLines(document, &pages), saleLines);
@@ -438,9 +444,7 @@ void TestPrintCups::fitsTheRollPaper() {
     for (int i = 1; i <= saleSize; ++i)
         satis.grid().satirekle(QString::number(i), u"ÜRÜN %1"_s.arg(i), u"1,00"_s, u"1,00"_s);
 
-    const int before = int(spooledDocuments().size());
-    pressYazdir(satis);
-    const QString document = waitForNewDocument(before);
+    const QString document = printAndWait(satis);
     QVERIFY2(!document.isEmpty(), "no job reached the queue");
     int pages = 0;
     const QStringList lines = pdfLines(document, &pages);
@@ -487,9 +491,7 @@ void TestPrintCups::rawQueueGetsEscPos() {
     Satis satis(testOptions(QStringLiteral(TALVIREK_SOURCE_DIR), nullptr, &clock));
     show(satis);
     ringUpTheSale(satis);
-    const int before = int(spooledDocuments().size());
-    pressYazdir(satis);
-    const QString document = waitForNewDocument(before);
+    const QString document = printAndWait(satis);
     QVERIFY2(!document.isEmpty(), "no job reached the queue");
     QFile file(document);
     QVERIFY(file.open(QIODevice::ReadOnly));

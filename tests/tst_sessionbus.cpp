@@ -19,15 +19,14 @@ namespace {
 // A bus that answers the first words of every connection, as a real one does.
 class AnsweringBus {
 public:
-    explicit AnsweringBus(const QByteArray& path)
-        : m_path(path) {
-        m_fd = listeningSocket(path);
-        ok = m_fd >= 0;
+    explicit AnsweringBus(const QString& path)
+        : m_listener(path) {
+        ok = m_listener.ok;
         m_thread = std::thread([this] {
-            pollfd p{m_fd, POLLIN, 0};
+            pollfd p{m_listener.fd(), POLLIN, 0};
             if (::poll(&p, 1, 5000) <= 0)
                 return;
-            const int client = ::accept(m_fd, nullptr, nullptr);
+            const int client = ::accept(m_listener.fd(), nullptr, nullptr);
             char buffer[256];
             if (::read(client, buffer, sizeof buffer) > 0 &&
                 ::write(client, "REJECTED EXTERNAL\r\n", 19) != 19)
@@ -35,16 +34,11 @@ public:
             ::close(client);
         });
     }
-    ~AnsweringBus() {
-        m_thread.join();
-        ::close(m_fd);
-        ::unlink(m_path.constData());
-    }
+    ~AnsweringBus() { m_thread.join(); }
     bool ok = false;
 
 private:
-    QByteArray m_path;
-    int m_fd = -1;
+    ListeningSocket m_listener;
     std::thread m_thread;
 };
 } // namespace
@@ -78,7 +72,7 @@ void TestSessionBus::asksTheBusBriefly() {
         hung.emplace(QFile::decodeName(path));
         QVERIFY(hung->ok);
     } else if (kind == u"answering") {
-        answering.emplace(path);
+        answering.emplace(QFile::decodeName(path));
         QVERIFY(answering->ok);
     } else if (kind == u"tcp") {
         address = "tcp:host=127.0.0.1,port=9";
