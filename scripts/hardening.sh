@@ -13,22 +13,43 @@ preset=default
 [ "${CI:-}" = "true" ] && preset=ci
 fuzz_seconds=${FUZZ_SECONDS:-60}
 
+# Runs one ctest stage; when it fails, says in one line which tests failed and
+# under what, read from ctest's own list of the last failures.
+stage() {
+    local build=$1 under=$2
+    shift 2
+    rm -f "$build/Testing/Temporary/LastTestsFailed.log"
+    ctest "$@" && return 0
+    local failed
+    failed=$(cut -d: -f2- "$build/Testing/Temporary/LastTestsFailed.log" 2>/dev/null | paste -sd' ')
+    echo "hardening: failed under $under: ${failed:-(no test named; see above)}"
+    exit 1
+}
+
 echo "== build"
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset"
 
 for locale in C en_US.UTF-8 de_DE.UTF-8 tr_TR.UTF-8; do
     echo "== whole suite under $locale"
-    LANG=$locale LC_ALL=$locale ctest --preset "$preset" -E '^bench_'
+    LANG=$locale LC_ALL=$locale stage build "the locale $locale" --preset "$preset" -E '^bench_'
 done
 
 echo "== a million random events"
-ctest --preset long
+stage build "a million random events" --preset long
 
 echo "== sanitizers"
 cmake --preset asan >/dev/null
 cmake --build --preset asan
-ctest --preset asan -E '^bench_'
+stage build-asan "the sanitizers" --preset asan -E '^bench_'
+# A leak check that passes or fails by the memory layout would hide behind one
+# environment: the window tests again, with homes of several lengths in a bare one.
+for home in /tmp/a /roo /tmp/ab /root /nonexistent /tmp/abcdefghij; do
+    echo "== sanitizers, window tests with HOME=$home"
+    env -i PATH="$PATH" LANG=C.UTF-8 LC_ALL=C.UTF-8 HOME="$home" \
+        bash -c "$(declare -f stage); stage build-asan 'the sanitizers with HOME=$home' \
+            --preset asan -L widget -E '^(tst_printcups|tst_randominput@long)'"
+done
 
 echo "== fuzzing, ${fuzz_seconds} s a target"
 cmake --preset fuzz >/dev/null

@@ -1,5 +1,7 @@
 #include "picturefiles.h"
 
+#include "jpegheader.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -31,60 +33,7 @@ bool looksCutOff(const QString& path, const QByteArray& format) {
     return !file.read(tail).contains(QByteArray("\xFF\xD9", 2));
 }
 
-int byteAt(const QByteArray& b, int i) {
-    return static_cast<unsigned char>(b.at(i));
-}
 } // namespace
-
-std::optional<qint64> jpegDecodeCost(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.read(2) != QByteArray("\xFF\xD8", 2))
-        return std::nullopt;
-    // Walk the segments to the frame header; at most a few megabytes of extras before it.
-    while (file.pos() < (qint64(8) << 20)) {
-        const QByteArray marker = file.read(4);
-        if (marker.size() < 4 || byteAt(marker, 0) != 0xFF)
-            return std::nullopt;
-        const int type = byteAt(marker, 1);
-        const int length = byteAt(marker, 2) << 8 | byteAt(marker, 3);
-        if (length < 2)
-            return std::nullopt;
-        const bool frame = type >= 0xC0 && type <= 0xCF && type != 0xC4 && type != 0xC8 &&
-                           type != 0xCC;
-        if (!frame) {
-            if (!file.seek(file.pos() + length - 2))
-                return std::nullopt;
-            continue;
-        }
-        const QByteArray sof = file.read(length - 2);
-        if (sof.size() < 6)
-            return std::nullopt;
-        const qint64 height = byteAt(sof, 1) << 8 | byteAt(sof, 2);
-        const qint64 width = byteAt(sof, 3) << 8 | byteAt(sof, 4);
-        const int components = byteAt(sof, 5);
-        if (sof.size() < 6 + 3 * components || components < 1)
-            return std::nullopt;
-        int hMax = 1, vMax = 1;
-        for (int c = 0; c < components; ++c) {
-            hMax = std::max(hMax, byteAt(sof, 7 + 3 * c) >> 4);
-            vMax = std::max(vMax, byteAt(sof, 7 + 3 * c) & 15);
-        }
-        const bool progressive = type == 0xC2 || type == 0xC6 || type == 0xCA || type == 0xCE;
-        if (!progressive)
-            return qint64(0); // decoded a band at a time, scaled down as it goes
-        // Every 8x8 block of every component is kept, 64 coefficients of two bytes.
-        qint64 blocks = 0;
-        for (int c = 0; c < components; ++c) {
-            const int h = std::max(1, byteAt(sof, 7 + 3 * c) >> 4);
-            const int v = std::max(1, byteAt(sof, 7 + 3 * c) & 15);
-            const qint64 w = (width * h + hMax - 1) / hMax;
-            const qint64 l = (height * v + vMax - 1) / vMax;
-            blocks += ((w + 7) / 8) * ((l + 7) / 8);
-        }
-        return blocks * 128;
-    }
-    return std::nullopt;
-}
 
 QImage loadPicture(const QString& path, QSize box) {
     // Each picture on its own: whatever is wrong with one file leaves only that key bare.
@@ -96,8 +45,8 @@ QImage loadPicture(const QString& path, QSize box) {
     if (!size.isValid() || qint64(size.width()) * size.height() > maxPicturePixels)
         return {};
     if (reader.format() == "jpeg") {
-        const auto cost = jpegDecodeCost(path);
-        if (!cost || *cost > maxDecodeBytes)
+        const auto frame = readJpegFrame(path);
+        if (!frame || frame->coefficientBytes > maxDecodeBytes)
             return {};
     }
     if (size.width() > box.width() && size.height() > box.height())
@@ -116,7 +65,8 @@ QString PictureFolder::pathOf(const QString& name) {
     if (QFileInfo::exists(exact))
         return exact;
     if (!m_entries)
-        m_entries = QDir(m_folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+        m_entries =
+            QDir(m_folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
     const QString wanted = name.normalized(QString::NormalizationForm_C);
     for (const QString& entry : std::as_const(*m_entries))
         if (entry.normalized(QString::NormalizationForm_C) == wanted)
@@ -129,8 +79,8 @@ PictureLoader::PictureLoader(std::vector<QString> paths, QSize box)
     , m_box(box)
     , m_images(m_paths.size()) {
     // Decoding is most of the start: the pictures are shared out over the cores.
-    const std::size_t workers = std::clamp<std::size_t>(
-        std::size_t(QThread::idealThreadCount()), 1, std::max<std::size_t>(1, m_paths.size()));
+    const std::size_t workers = std::clamp<std::size_t>(std::size_t(QThread::idealThreadCount()), 1,
+                                                        std::max<std::size_t>(1, m_paths.size()));
     for (std::size_t w = 0; w < std::min<std::size_t>(workers, 4); ++w)
         m_threads.emplace_back([this, w, step = std::min<std::size_t>(workers, 4)] {
             for (std::size_t i = w; i < m_paths.size(); i += step)

@@ -15,11 +15,6 @@
 // not a picture, too costly to decode) gives a null image and nothing else.
 QImage loadPicture(const QString& path, QSize box);
 
-// The memory in bytes that decoding a JPEG needs before any scaling (a
-// progressive JPEG keeps every coefficient of the whole picture), read from
-// its header; nothing when the header cannot be read.
-std::optional<qint64> jpegDecodeCost(const QString& path);
-
 // The picture folder: finds a file by its name as written in the program, or
 // under the same name in the other Unicode form (some zip tools and other
 // systems write decomposed letters, İ as I and a combining dot).

@@ -1,0 +1,21 @@
+#pragma once
+// What a JPEG's headers say about the cost of decoding it, read by libjpeg
+// itself, so that the program and the decoder never disagree about a file.
+
+#include <QString>
+#include <QtGlobal>
+
+#include <optional>
+
+struct JpegFrame {
+    qint64 width = 0;
+    qint64 height = 0;
+    bool progressive = false;
+    // Bytes of coefficients libjpeg keeps for the whole picture while decoding
+    // a progressive JPEG; a baseline one is decoded a band at a time (0).
+    qint64 coefficientBytes = 0;
+};
+
+// Reads the headers up to the first scan; nothing when libjpeg cannot read
+// them (not a JPEG, cut off before its first scan, a broken header).
+std::optional<JpegFrame> readJpegFrame(const QString& path);
