@@ -48,7 +48,7 @@ for home in /tmp/a /roo /tmp/ab /root /nonexistent /tmp/abcdefghij; do
     echo "== sanitizers, window tests with HOME=$home"
     env -i PATH="$PATH" LANG=C.UTF-8 LC_ALL=C.UTF-8 HOME="$home" \
         bash -c "$(declare -f stage); stage build-asan 'the sanitizers with HOME=$home' \
-            --preset asan -L widget -E '^(tst_printcups|tst_randominput@long)'"
+            --preset asan -L widget -LE x11 -E '^(tst_printcups|tst_randominput@long)'"
 done
 
 echo "== fuzzing, ${fuzz_seconds} s a target"

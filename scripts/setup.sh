@@ -16,7 +16,8 @@ packages=(
     # running it: the X11 platform plugin and the fonts the layout asks for
     qt6-qpa-plugins fonts-liberation2 fonts-dejavu-core
     # the tests: locales, a private CUPS scheduler, PDF text, a virtual display
-    locales cups cups-client poppler-utils xvfb xauth xdotool
+    # with a window manager and a way to change its screen
+    locales cups cups-client poppler-utils xvfb xauth xdotool openbox x11-xserver-utils
     # building the Debian package as the README says (dpkg-shlibdeps needs file)
     dpkg-dev file
 )

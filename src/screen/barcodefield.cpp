@@ -26,18 +26,30 @@ QChar BarcodeField::keypadCharacter(const QKeyEvent* event) {
     if (!(event->modifiers() & Qt::KeypadModifier))
         return {};
     switch (event->key()) {
-    case Qt::Key_Insert: return u'0';
-    case Qt::Key_End: return u'1';
-    case Qt::Key_Down: return u'2';
-    case Qt::Key_PageDown: return u'3';
-    case Qt::Key_Left: return u'4';
-    case Qt::Key_Clear: return u'5';
-    case Qt::Key_Right: return u'6';
-    case Qt::Key_Home: return u'7';
-    case Qt::Key_Up: return u'8';
-    case Qt::Key_PageUp: return u'9';
-    case Qt::Key_Delete: return u','; // the keypad's decimal key
-    default: return {};
+    case Qt::Key_Insert:
+        return u'0';
+    case Qt::Key_End:
+        return u'1';
+    case Qt::Key_Down:
+        return u'2';
+    case Qt::Key_PageDown:
+        return u'3';
+    case Qt::Key_Left:
+        return u'4';
+    case Qt::Key_Clear:
+        return u'5';
+    case Qt::Key_Right:
+        return u'6';
+    case Qt::Key_Home:
+        return u'7';
+    case Qt::Key_Up:
+        return u'8';
+    case Qt::Key_PageUp:
+        return u'9';
+    case Qt::Key_Delete:
+        return u','; // the keypad's decimal key
+    default:
+        return {};
     }
 }
 
@@ -97,6 +109,15 @@ void BarcodeField::typeCodeCharacter(QChar c) {
     insert(QString(c));
 }
 
+qint64 BarcodeField::msSinceCodeKey() const {
+    return m_lastCodeKey.isValid() ? m_lastCodeKey.elapsed() : -1;
+}
+
+bool BarcodeField::scanMayGoOn(qint64 gapMs) const {
+    const qint64 since = msSinceCodeKey();
+    return !text().isEmpty() && since >= 0 && since <= gapMs;
+}
+
 void BarcodeField::paintEvent(QPaintEvent* event) {
     m_lastPaint.start();
     QLineEdit::paintEvent(event);
@@ -123,6 +144,7 @@ void BarcodeField::keyReleaseEvent(QKeyEvent* event) {
 void BarcodeField::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         event->accept();
+        m_enterTime = event->timestamp();
         emit enterPressed();
         return;
     }
@@ -130,6 +152,7 @@ void BarcodeField::keyPressEvent(QKeyEvent* event) {
         // The scanner's digits: straight into the text, without the field's
         // general key handling, which is most of the cost of a scan.
         event->accept();
+        m_lastCodeKey.start();
         typeCodeCharacter(c);
         return;
     }

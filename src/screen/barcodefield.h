@@ -17,6 +17,14 @@ public:
     // keypad's included whatever NumLock says), or a null character.
     static QChar codeCharacter(const QKeyEvent* event);
 
+    // Whether a scanner may still be typing into the field: it holds a code
+    // whose last key came no longer ago than a scanner's gap between keys.
+    bool scanMayGoOn(qint64 gapMs) const;
+    // Milliseconds since the last code key reached the field (-1: none yet).
+    qint64 msSinceCodeKey() const;
+    // The window system's time of the last Enter (0: none, or no time given).
+    quint64 lastEnterTime() const { return m_enterTime; }
+
 signals:
     // Enter was pressed; the key itself never reaches the text.
     void enterPressed();
@@ -38,4 +46,8 @@ private:
     // once a frame while keys stream in.
     QElapsedTimer m_lastPaint;
     QTimer m_nextFrame;
+    // When the last code key was handled, on the monotonic clock: a touch
+    // handled just after it may have landed in the middle of a scan.
+    QElapsedTimer m_lastCodeKey;
+    quint64 m_enterTime = 0;
 };

@@ -8,9 +8,8 @@
 #include <unistd.h>
 
 namespace {
-const char noDisplay[] =
-    "talvirek: ekran bulunamadı; TALVIREK'i masaüstünden başlatın "
-    "(no display found; start TALVIREK from the desktop)\n";
+const char noDisplay[] = "talvirek: ekran bulunamadı; TALVIREK'i masaüstünden başlatın "
+                         "(no display found; start TALVIREK from the desktop)\n";
 
 QtMessageHandler previousHandler = nullptr;
 

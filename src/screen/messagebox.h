@@ -16,9 +16,9 @@ inline constexpr QStringView applicationTitle = u"TALVIREK";
 // How big the boxes are drawn, so they scale with the window like every other
 // control: on a touch screen a box is answered with a finger.
 struct BoxLook {
-    QFont font;            // the text and the buttons
-    QSize button;          // the least size of a button
-    int contentWidth = 0;  // the least width of the text, so the caption shows in full
+    QFont font;           // the text and the buttons
+    QSize button;         // the least size of a button
+    int contentWidth = 0; // the least width of the text, so the caption shows in full
 };
 
 class Dialogs {

@@ -8,27 +8,29 @@
 #include "messagebox.h"
 #include "picturefiles.h"
 #include "print/receiptprinter.h"
-#include "sale/receipttext.h"
 #include "sale/clock.h"
 #include "sale/maker.h"
 #include "sale/products.h"
+#include "sale/receipttext.h"
 #include "salegridview.h"
 #include "scankeeper.h"
 #include "widgets.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
-#include <QEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -95,6 +97,10 @@ Satis::Satis(SatisOptions options, QWidget* parent)
     if (!m_options.openUrl)
         m_options.openUrl = logolink::openOnDesktop;
     m_grid.setObjectName(QStringLiteral("satis.grid"));
+
+    m_scanEnds = new QTimer(this);
+    m_scanEnds->setSingleShot(true);
+    connect(m_scanEnds, &QTimer::timeout, this, &Satis::askNow);
 
     ActiveResize1 = new ActiveResize(this);
     buildControls();
@@ -209,6 +215,7 @@ void Satis::routeEvents() {
     }
     connect(nakit, &QPushButton::clicked, this, &Satis::fisyazdir);
     connect(satisiptal, &QPushButton::clicked, this, &Satis::clearAsked);
+    satisiptal->installEventFilter(this);
     connect(kaapt, &QPushButton::clicked, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     connect(Image3, &PictureKey::clicked, this, [this] { m_options.openUrl(maker::address()); });
 }
@@ -317,31 +324,103 @@ void Satis::showEvent(QShowEvent* event) {
 }
 
 void Satis::barkodekle() {
+    if (m_pendingAsk && !barkod->text().isEmpty()) {
+        // The scan that was coming in when a box was asked for has ended: it
+        // is rung up once the box is answered, and the box opens now.
+        m_heldScans.append(barkod->text());
+        barkod->clear();
+        askNow();
+        return;
+    }
     // Refused while the grid is not at its code column: then the field is only emptied.
     const bool added = m_grid.addScan(barkod->text());
+    if (added) {
+        m_recentScans.push_back({barkod->text(), barkod->lastEnterTime()});
+        if (m_recentScans.size() > 4)
+            m_recentScans.pop_front();
+    }
     barkod->clear();
     if (added)
         focusBarcode();
 }
 
+void Satis::askOnceScanEnds(void (Satis::*ask)()) {
+    // A touch can land between two keys of a scan. Opened now, the box would
+    // take the scan's last keys and its Enter; so it opens once the scan has
+    // ended (its Enter) or stopped (no key for a scanner's gap), at most
+    // after a bound, whatever a stuck key may do.
+    if (m_pendingAsk)
+        return; // asked already: one box
+    m_pendingAsk = ask;
+    m_askedAt.start();
+    if (!barkod->scanMayGoOn(ScanKeeper::scannerGapMs)) {
+        askNow();
+        return;
+    }
+    m_scanEnds->start(int(ScanKeeper::scannerGapMs + 1 - barkod->msSinceCodeKey()));
+}
+
+void Satis::askNow() {
+    constexpr qint64 longestWaitMs = 2000;
+    if (!m_pendingAsk)
+        return;
+    if (barkod->scanMayGoOn(ScanKeeper::scannerGapMs) && m_askedAt.elapsed() < longestWaitMs) {
+        m_scanEnds->start(int(ScanKeeper::scannerGapMs + 1 - barkod->msSinceCodeKey()));
+        return;
+    }
+    m_scanEnds->stop();
+    (this->*std::exchange(m_pendingAsk, nullptr))();
+}
+
+bool Satis::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == satisiptal && event->type() == QEvent::MouseButtonPress)
+        m_clearPressTime = static_cast<QInputEvent*>(event)->timestamp();
+    return QWidget::eventFilter(watched, event);
+}
+
 void Satis::clearAsked() {
+    // Scans whose Enter came at the touch or after it belong to the next sale,
+    // even where the window system delivered them before the touch.
+    if (!m_pendingAsk && m_clearPressTime > 0) {
+        for (const RungScan& scan : m_recentScans)
+            if (scan.enterTime >= m_clearPressTime)
+                m_lateScans.append(scan.code);
+    }
+    m_clearPressTime = 0;
+    m_recentScans.clear();
+    askOnceScanEnds(&Satis::askClear);
+}
+
+void Satis::askClear() {
     ScanKeeper keeper(this);
     const bool yes = m_options.dialogs->sor(this, clearQuestion);
     keeper.stop();
     // A scan made while the question was open belongs to the sale that
-    // follows the answer: the new one after Evet, the kept one after Hayır.
-    if (yes)
+    // follows the answer: the new one after Evet, the kept one after Hayır
+    // (where the late ones already stand at its end).
+    const QStringList late = std::exchange(m_lateScans, {});
+    if (yes) {
         satistemizle();
+        for (const QString& code : late)
+            ringUp(code);
+    }
     replayScans(keeper);
     focusBarcode();
 }
 
+void Satis::ringUp(const QString& code) {
+    // As if typed into the field once the box had gone, before what the field holds.
+    const QString typed = barkod->text();
+    barkod->setText(code);
+    barkodekle();
+    barkod->setText(typed);
+}
+
 void Satis::replayScans(const ScanKeeper& keeper) {
-    // As if typed into the field once the box had gone.
-    for (const QString& code : keeper.scans()) {
-        barkod->insert(code);
-        barkodekle();
-    }
+    for (const QString& code : std::exchange(m_heldScans, {}))
+        ringUp(code);
+    for (const QString& code : keeper.scans())
+        ringUp(code);
     barkod->insert(keeper.pending());
 }
 
@@ -351,13 +430,17 @@ void Satis::satistemizle() {
     focusBarcode();
 }
 
+void Satis::tellNothingToPrint() {
+    ScanKeeper keeper(this);
+    m_options.dialogs->bildir(this, nothingToPrint);
+    keeper.stop();
+    replayScans(keeper);
+    focusBarcode();
+}
+
 void Satis::fisyazdir() {
     if (m_grid.isEmpty()) {
-        ScanKeeper keeper(this);
-        m_options.dialogs->bildir(this, nothingToPrint);
-        keeper.stop();
-        replayScans(keeper);
-        focusBarcode();
+        askOnceScanEnds(&Satis::tellNothingToPrint);
         return;
     }
     const QString text = fisMetni(m_grid, *m_options.clock, maker::hostName());

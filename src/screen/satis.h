@@ -5,11 +5,14 @@
 
 #include "sale/salegrid.h"
 
+#include <QElapsedTimer>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QWidget>
 
 #include <array>
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -27,6 +30,7 @@ class QPushButton;
 class ReceiptPrinter;
 class SaleGridView;
 class QScreen;
+class QTimer;
 class ScanKeeper;
 
 // What the window takes from outside; tests replace any of it.
@@ -62,6 +66,7 @@ public:
     void fisyazdir();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
@@ -75,12 +80,32 @@ private:
     void startPictures(QSize box);
     void focusBarcode();
     void clearAsked();
+    void askClear();
+    void tellNothingToPrint();
+    void askOnceScanEnds(void (Satis::*ask)());
+    void askNow();
     void followScreen(QScreen* target);
     void fitToScreen();
     void scaleBoxes();
     void replayScans(const ScanKeeper& keeper);
+    void ringUp(const QString& code);
 
     SatisOptions m_options;
+    // A box asked for while a scan was still coming in waits for its end.
+    void (Satis::*m_pendingAsk)() = nullptr;
+    QTimer* m_scanEnds = nullptr;
+    QElapsedTimer m_askedAt;
+    QStringList m_heldScans; // ended while their box waited; rung up after it
+    // The last few scans with the window system's time of their Enter, and
+    // the time TEMİZLE was pressed: a window manager may let the touch in
+    // after a scan that ended at the same moment or later.
+    struct RungScan {
+        QString code;
+        quint64 enterTime = 0;
+    };
+    std::deque<RungScan> m_recentScans;
+    quint64 m_clearPressTime = 0;
+    QStringList m_lateScans; // rung up into the sale after the touch that clears it
     bool m_picturesLoaded = false;
     std::unique_ptr<PictureLoader> m_pictures;
     bool m_followsScreen = false;

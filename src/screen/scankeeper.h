@@ -16,8 +16,10 @@ class QWidget;
 class ScanKeeper final : public QObject {
     Q_OBJECT
 public:
-    // Keys between two strokes of one scan never come further apart than this.
-    static constexpr qint64 scannerGapMs = 50;
+    // Keys between two strokes of one scan never come further apart than this:
+    // wireless and some USB scanners type a key every 100 ms, a person hardly
+    // ever types a code faster than a key every 150 ms.
+    static constexpr qint64 scannerGapMs = 120;
     // A scan has at least this many characters before its Enter.
     static constexpr int scanLength = 3;
 

@@ -53,8 +53,8 @@ bool socketAnswers(const sockaddr_un& address, socklen_t size) {
     bool answered = true;
     const int connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), size);
     if (connected == 0 || (errno == EINPROGRESS && waitFor(fd, POLLOUT, sessionbus::answerMs))) {
-        const QByteArray hello =
-            QByteArray(1, '\0') + "AUTH EXTERNAL " + QByteArray::number(::getuid()).toHex() + "\r\n";
+        const QByteArray hello = QByteArray(1, '\0') + "AUTH EXTERNAL " +
+                                 QByteArray::number(::getuid()).toHex() + "\r\n";
         answered = ::send(fd, hello.constData(), std::size_t(hello.size()), MSG_NOSIGNAL) < 0 ||
                    waitFor(fd, POLLIN, sessionbus::answerMs);
     } else if (connected != 0 && errno == EINPROGRESS) {
@@ -83,7 +83,8 @@ void avoidIfHung() {
     if (address.isEmpty() || answers(address))
         return;
     // A path that cannot exist: every client of the bus in this process gives up at once.
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/talvirek-session-bus-did-not-answer");
+    qputenv("DBUS_SESSION_BUS_ADDRESS",
+            "unix:path=/nonexistent/talvirek-session-bus-did-not-answer");
 }
 
 } // namespace sessionbus

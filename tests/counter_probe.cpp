@@ -1,0 +1,89 @@
+// The counter as the program opens it (real message boxes, whole screen), for
+// tests that drive it from outside through the X server. It answers one line
+// on standard output for each line on standard input:
+//   where  -> NAME X Y ... : centres of the controls to touch, in screen
+//             pixels, and of the open box's buttons (evet, hayir, tamam)
+//   state  -> lines CODE,CODE|- field TEXT|- box X,Y,W,H|- screen W,H active 0|1
+#include "screen/satis.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QScreen>
+#include <QSocketNotifier>
+#include <QTextStream>
+
+#include <unistd.h>
+
+namespace {
+QString centre(const QWidget* w) {
+    const QPoint c = w->mapToGlobal(w->rect().center());
+    const qreal ratio = w->devicePixelRatioF();
+    return QStringLiteral("%1 %2").arg(qRound(c.x() * ratio)).arg(qRound(c.y() * ratio));
+}
+
+QString where(Satis& satis) {
+    QStringList out;
+    for (const char* name : {"satisiptal", "nakit", "hizlitus1a", "barkod"})
+        if (auto* w = satis.findChild<QWidget*>(QString::fromLatin1(name)))
+            out << QString::fromLatin1(name) + u' ' + centre(w);
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        const std::pair<QMessageBox::StandardButton, const char*> buttons[] = {
+            {QMessageBox::Yes, "evet"}, {QMessageBox::No, "hayir"}, {QMessageBox::Ok, "tamam"}};
+        for (const auto& [button, name] : buttons)
+            if (QAbstractButton* b = box->button(button))
+                out << QString::fromLatin1(name) + u' ' + centre(b);
+    }
+    return out.join(u' ');
+}
+
+QString state(Satis& satis) {
+    QStringList codes;
+    for (int row = 1; row <= satis.grid().lineCount(); ++row)
+        codes << satis.grid().cell(row, SaleGrid::codeColumn);
+    auto* field = satis.findChild<QWidget*>(QStringLiteral("barkod"));
+    const QString text = field ? field->property("text").toString() : QString();
+    QString box = QStringLiteral("-");
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        const QRect g = modal->frameGeometry();
+        box = QStringLiteral("%1,%2,%3,%4").arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height());
+    }
+    const QSize screen = satis.screen()->geometry().size();
+    return QStringLiteral("lines %1 field %2 box %3 screen %4,%5 active %6")
+        .arg(codes.isEmpty() ? QStringLiteral("-") : codes.join(u','),
+             text.isEmpty() ? QStringLiteral("-") : text, box)
+        .arg(screen.width())
+        .arg(screen.height())
+        .arg(satis.isActiveWindow() || QApplication::activeModalWidget() ? 1 : 0);
+}
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    Satis satis;
+    satis.showOnItsScreen();
+    QByteArray pending;
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
+        char buffer[256];
+        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got <= 0) {
+            QCoreApplication::exit(0);
+            input.setEnabled(false);
+            return;
+        }
+        pending.append(buffer, got);
+        for (qsizetype end; (end = pending.indexOf('\n')) >= 0; pending.remove(0, end + 1)) {
+            const QByteArray command = pending.left(end).trimmed();
+            QTextStream out(stdout);
+            if (command == "where")
+                out << where(satis) << '\n';
+            else if (command == "state")
+                out << state(satis) << '\n';
+            else
+                out << "unknown\n";
+            out.flush();
+        }
+    });
+    return app.exec();
+}

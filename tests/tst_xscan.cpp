@@ -1,0 +1,219 @@
+// Scans and touches through the X server into the real window, with a window
+// manager, at the moments a counter meets: the cashier touches TEMİZLE while a
+// scanner is still typing, slow scanners type into the open question, a person
+// answers it with Enter.
+
+#include "xcounter.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using std::chrono::milliseconds;
+
+namespace {
+const QString code = u"8690504123456"_s;
+const QString probe = QStringLiteral(COUNTER_PROBE);
+
+enum class Answer { Evet, Hayir, PersonsEnter };
+
+// A field of the probe's state line: "lines A,B field X box ..." -> the value after key.
+QString field(const QString& state, const QString& key) {
+    const QStringList parts = state.split(u' ');
+    const qsizetype i = parts.indexOf(key);
+    return i >= 0 && i + 1 < parts.size() ? parts.at(i + 1) : QString();
+}
+
+// Waits until the probe's state has the key at the value (or the time is up).
+QString waitFor(XCounter& counter, const QString& key,
+                const std::function<bool(const QString&)>& ok, int ms = 5000) {
+    QElapsedTimer clock;
+    clock.start();
+    QString state;
+    do {
+        state = counter.ask("state");
+        if (ok(field(state, key)))
+            return state;
+        QTest::qSleep(20);
+    } while (clock.elapsed() < ms);
+    return state;
+}
+
+bool boxOpen(const QString& box) {
+    return box != u"-";
+}
+
+// Answers the open box as the cashier does, and waits until it has gone.
+QString answer(XCounter& counter, Answer how) {
+    counter.refreshPlaces();
+    switch (how) {
+    case Answer::Evet:
+        counter.touch(u"evet"_s);
+        break;
+    case Answer::Hayir:
+        counter.touch(u"hayir"_s);
+        break;
+    case Answer::PersonsEnter:
+        counter.enter();
+        break;
+    }
+    return waitFor(counter, u"box"_s, [](const QString& b) { return !boxOpen(b); });
+}
+
+// One EKMEK line on the screen, the field empty.
+bool oneLine(XCounter& counter) {
+    counter.touch(u"hizlitus1a"_s);
+    return field(waitFor(counter, u"lines"_s, [](const QString& l) { return l == u"1"; }),
+                 u"lines"_s) == u"1";
+}
+} // namespace
+
+class TestXScan : public QObject {
+    Q_OBJECT
+private slots:
+    void touchDuringAScan_data();
+    void touchDuringAScan();
+    void scannerTypesIntoTheQuestion_data();
+    void scannerTypesIntoTheQuestion();
+    void personAnswers_data();
+    void personAnswers();
+};
+
+void TestXScan::touchDuringAScan_data() {
+    QTest::addColumn<int>("before");  // digits typed before the touch
+    QTest::addColumn<int>("gapMs");   // the scanner's pace
+    QTest::addColumn<int>("afterMs"); // from the touch to the scanner's next key
+    QTest::addColumn<Answer>("how");
+    QTest::addColumn<QString>("lines"); // the sale once the question is answered
+    const QString fresh = code, kept = u"1,"_s + code;
+    for (int before : {2, 8, 11, 13})
+        for (int after : {0, 20, 40})
+            QTest::addRow("%d digits, next key %d ms after the touch, Evet", before, after)
+                << before << 10 << after << Answer::Evet << fresh;
+    QTest::newRow("11 digits, Hayır") << 11 << 10 << 10 << Answer::Hayir << kept;
+    QTest::newRow("13 digits, Hayır") << 13 << 10 << 30 << Answer::Hayir << kept;
+    QTest::newRow("slow scanner, 90 ms a key, 8 digits, Evet")
+        << 8 << 90 << 40 << Answer::Evet << fresh;
+    QTest::newRow("slow scanner, 60 ms a key, 13 digits, Hayır")
+        << 13 << 60 << 40 << Answer::Hayir << kept;
+}
+
+void TestXScan::touchDuringAScan() {
+    QFETCH(int, before);
+    QFETCH(int, gapMs);
+    QFETCH(int, afterMs);
+    QFETCH(Answer, how);
+    QFETCH(QString, lines);
+    XCounter counter(probe);
+    QVERIFY2(counter.ok, qPrintable(counter.why));
+    QVERIFY(oneLine(counter));
+
+    const milliseconds gap(gapMs);
+    auto at = XCounter::Clock::now();
+    for (int i = 0; i < before; ++i, at += gap) {
+        sleepUntil(at);
+        counter.digit(code.at(i));
+    }
+    // The touch lands between two strokes of the scanner.
+    sleepUntil(at - gap + milliseconds(std::min(5, gapMs / 2)));
+    counter.touch(u"satisiptal"_s);
+    at = XCounter::Clock::now() + milliseconds(afterMs);
+    for (int i = before; i < code.size(); ++i, at += gap) {
+        sleepUntil(at);
+        counter.digit(code.at(i));
+    }
+    sleepUntil(at);
+    counter.enter();
+
+    // The scanner's Enter left the question open and the sale uncleared. (A
+    // window manager may let the touch in after an Enter of the same moment:
+    // then the scan shows in the sale until the answer places it.)
+    QTest::qSleep(400);
+    QString state = waitFor(counter, u"box"_s, boxOpen);
+    QVERIFY2(boxOpen(field(state, u"box"_s)), qPrintable(state));
+    QVERIFY2(field(state, u"lines"_s) == u"1"_s || field(state, u"lines"_s) == u"1,"_s + code,
+             qPrintable(state));
+
+    state = answer(counter, how);
+    QVERIFY2(!boxOpen(field(state, u"box"_s)), qPrintable(state));
+    state = waitFor(
+        counter, u"lines"_s, [&](const QString& l) { return l == lines; }, 2000);
+    QCOMPARE(field(state, u"lines"_s), lines);
+    QCOMPARE(field(state, u"field"_s), u"-"_s);
+}
+
+void TestXScan::scannerTypesIntoTheQuestion_data() {
+    QTest::addColumn<int>("gapMs");
+    QTest::newRow("fast scanner, 10 ms a key") << 10;
+    QTest::newRow("slow scanner, 60 ms a key") << 60;
+    QTest::newRow("slow scanner, 90 ms a key") << 90;
+}
+
+void TestXScan::scannerTypesIntoTheQuestion() {
+    QFETCH(int, gapMs);
+    XCounter counter(probe);
+    QVERIFY2(counter.ok, qPrintable(counter.why));
+    QVERIFY(oneLine(counter));
+    counter.touch(u"satisiptal"_s);
+    QVERIFY(boxOpen(field(waitFor(counter, u"box"_s, boxOpen), u"box"_s)));
+    QTest::qSleep(300);
+
+    auto at = XCounter::Clock::now();
+    for (QChar c : code) {
+        sleepUntil(at);
+        counter.digit(c);
+        at += milliseconds(gapMs);
+    }
+    sleepUntil(at);
+    counter.enter();
+    QTest::qSleep(400);
+    QString state = counter.ask("state");
+    QVERIFY2(boxOpen(field(state, u"box"_s)), qPrintable(state));
+
+    state = answer(counter, Answer::Hayir);
+    state = waitFor(
+        counter, u"lines"_s, [](const QString& l) { return l == u"1,"_s + code; }, 2000);
+    QCOMPARE(field(state, u"lines"_s), u"1,"_s + code);
+    QCOMPARE(field(state, u"field"_s), u"-"_s);
+}
+
+void TestXScan::personAnswers_data() {
+    QTest::addColumn<int>("typedBefore"); // digits a person typed into the field first
+    QTest::addColumn<int>("typedInto");   // digits a person typed into the open question
+    QTest::addColumn<QString>("field");   // what the field holds once answered
+    // A person's pace: 150 ms a key, Enter 300 ms after the last.
+    QTest::newRow("Enter alone") << 0 << 0 << u"-"_s;
+    QTest::newRow("code typed first, then the touch and Enter") << 6 << 0 << u"-"_s;
+    QTest::newRow("digits typed into the question, then Enter") << 0 << 4 << u"8690"_s;
+}
+
+void TestXScan::personAnswers() {
+    QFETCH(int, typedBefore);
+    QFETCH(int, typedInto);
+    QFETCH(QString, field);
+    XCounter counter(probe);
+    QVERIFY2(counter.ok, qPrintable(counter.why));
+    QVERIFY(oneLine(counter));
+    for (int i = 0; i < typedBefore; ++i) {
+        counter.digit(code.at(i));
+        QTest::qSleep(150);
+    }
+    QTest::qSleep(300);
+    counter.touch(u"satisiptal"_s);
+    QVERIFY(boxOpen(::field(waitFor(counter, u"box"_s, boxOpen), u"box"_s)));
+    QTest::qSleep(300);
+    for (int i = 0; i < typedInto; ++i) {
+        counter.digit(code.at(i));
+        QTest::qSleep(150);
+    }
+    QTest::qSleep(150);
+    // Enter is the default answer: Evet, the sale is cleared.
+    QString state = answer(counter, Answer::PersonsEnter);
+    QVERIFY2(!boxOpen(::field(state, u"box"_s)), qPrintable(state));
+    state = waitFor(
+        counter, u"lines"_s, [](const QString& l) { return l == u"-"_s; }, 2000);
+    QCOMPARE(::field(state, u"lines"_s), u"-"_s);
+    QCOMPARE(::field(state, u"field"_s), field);
+}
+
+QTEST_GUILESS_MAIN(TestXScan)
+#include "tst_xscan.moc"

@@ -1,0 +1,145 @@
+#pragma once
+// A counter on a real X server for the tests: Xvfb with a window manager
+// (openbox), the counter probe on it, and a scanner and a finger that go
+// through XTEST, so keys and touches take the way a cashier's take.
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+#include <QTest>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <chrono>
+#include <thread>
+
+class XCounter {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // Starts the display, the window manager and the probe; ok tells if all came up.
+    explicit XCounter(const QString& probe, const QString& screen = QStringLiteral("1366x768x24")) {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        const QString wm = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+        if (xvfb.isEmpty() || wm.isEmpty()) {
+            why = QStringLiteral("needs Xvfb and openbox (xvfb, openbox)");
+            return;
+        }
+        m_server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                              QStringLiteral("-screen"), QStringLiteral("0"), screen,
+                              QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        if (!m_server.waitForReadyRead(10000)) {
+            why = QStringLiteral("Xvfb did not start");
+            return;
+        }
+        display = u':' + QString::fromLatin1(m_server.readAllStandardOutput()).trimmed();
+        m_dpy = XOpenDisplay(display.toLatin1().constData());
+        if (!m_dpy) {
+            why = QStringLiteral("cannot open ") + display;
+            return;
+        }
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.insert(QStringLiteral("DISPLAY"), display);
+        m_wm.setProcessEnvironment(env);
+        m_wm.start(wm, {QStringLiteral("--sm-disable")});
+        // The window manager is up once it owns the screen's manager selection.
+        const Atom owner = XInternAtom(m_dpy, "WM_S0", False);
+        for (int i = 0; i < 100 && XGetSelectionOwner(m_dpy, owner) == None; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        m_program.setProcessEnvironment(env);
+        m_program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_program.start(probe, {});
+        if (!m_program.waitForStarted()) {
+            why = QStringLiteral("the probe did not start");
+            return;
+        }
+        // Ready once the window is up, active, and has its controls in place.
+        for (int i = 0; i < 200; ++i) {
+            const QString s = ask("state");
+            if (s.endsWith(QStringLiteral("active 1"))) {
+                places = ask("where").split(u' ');
+                ok = places.size() >= 12;
+                if (ok)
+                    return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        why = QStringLiteral("the window did not become active");
+    }
+
+    ~XCounter() {
+        m_program.kill();
+        m_program.waitForFinished();
+        if (m_dpy)
+            XCloseDisplay(m_dpy);
+        m_wm.kill();
+        m_wm.waitForFinished();
+        m_server.terminate();
+        m_server.waitForFinished();
+    }
+
+    XCounter(const XCounter&) = delete;
+    XCounter& operator=(const XCounter&) = delete;
+
+    // One line of the probe's answer.
+    QString ask(const char* command) {
+        m_program.write(QByteArray(command) + '\n');
+        m_program.waitForBytesWritten(1000);
+        QElapsedTimer clock;
+        clock.start();
+        while (!m_program.canReadLine() && clock.elapsed() < 5000)
+            m_program.waitForReadyRead(100);
+        return QString::fromUtf8(m_program.readLine()).trimmed();
+    }
+
+    // The centre of a control by name, from the last "where".
+    QPoint place(const QString& name) const {
+        const qsizetype i = places.indexOf(name);
+        if (i < 0 || i + 2 >= places.size())
+            return {-1, -1};
+        return {places.at(i + 1).toInt(), places.at(i + 2).toInt()};
+    }
+    void refreshPlaces() { places = ask("where").split(u' '); }
+
+    // A key stroke, down and up, sent at once.
+    void key(KeySym sym) {
+        const KeyCode code = XKeysymToKeycode(m_dpy, sym);
+        XTestFakeKeyEvent(m_dpy, code, True, 0);
+        XTestFakeKeyEvent(m_dpy, code, False, 0);
+        XFlush(m_dpy);
+    }
+    void digit(QChar c) { key(XK_0 + KeySym(c.digitValue())); }
+    void enter() { key(XK_Return); }
+
+    // A touch: the pointer moves there, presses and lets go.
+    void touch(QPoint at) {
+        XTestFakeMotionEvent(m_dpy, -1, at.x(), at.y(), 0);
+        XTestFakeButtonEvent(m_dpy, 1, True, 0);
+        XTestFakeButtonEvent(m_dpy, 1, False, 0);
+        XFlush(m_dpy);
+    }
+    void touch(const QString& name) { touch(place(name)); }
+
+    bool running() const { return m_program.state() == QProcess::Running; }
+
+    bool ok = false;
+    QString why;
+    QString display;
+    QStringList places;
+
+private:
+    QProcess m_server;
+    QProcess m_wm;
+    QProcess m_program;
+    Display* m_dpy = nullptr;
+};
+
+// Waits until a moment, for keys that must come at a scanner's pace.
+inline void sleepUntil(XCounter::Clock::time_point t) {
+    std::this_thread::sleep_until(t);
+}
