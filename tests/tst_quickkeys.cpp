@@ -7,6 +7,7 @@
 #include <QImageReader>
 #include <QLineEdit>
 #include <QPointingDevice>
+#include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
 
@@ -28,6 +29,8 @@ private slots:
     void touchAddsALine();
     void keyIgnoresTheGridColumn();
     void picturesComeFromTheProgramFolder();
+    void bareKeySaysWhatItIs_data();
+    void bareKeySaysWhatItIs();
 };
 
 void TestQuickKeys::eachKeyAddsItsProduct_data() {
@@ -133,6 +136,41 @@ void TestQuickKeys::picturesComeFromTheProgramFolder() {
     QCOMPARE(key(s, 13)->image(), decoded(u"DOMATES TARLA.jpg"_s, key(s, 13)->image().size()));
     QVERIFY(jug != decoded(u"DOMATES TARLA.jpg"_s, jug.size()));
     QCOMPARE(QImageReader(sourcePictures + u"DAMACANA SU.jpg"_s).size(), QSize(480, 319));
+}
+
+void TestQuickKeys::bareKeySaysWhatItIs_data() {
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("a short name") << 1 << u"EKMEK"_s;
+    QTest::newRow("the longest name") << 10 << u"KİVİ KURUSU"_s;
+}
+
+void TestQuickKeys::bareKeySaysWhatItIs() {
+    QFETCH(int, number);
+    QFETCH(QString, name);
+    QTemporaryDir noPictures;
+    ShownScreen s(noPictures.path());
+    PictureKey* bare = key(s, number);
+    QVERIFY(bare->image().isNull());
+    const QImage shown = bare->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QColor green(47, 125, 50);
+    // White above, the green band along the bottom, white letters on it that
+    // keep clear of the band's ends.
+    const int w = shown.width(), h = shown.height();
+    QCOMPARE(shown.pixelColor(w / 2, h / 4), QColor(Qt::white));
+    QCOMPARE(shown.pixelColor(3, h - 4), green);
+    QCOMPARE(shown.pixelColor(w - 4, h - 4), green);
+    int first = -1, last = -1;
+    for (int y = h - h / 5; y < h - 2; ++y)
+        for (int x = 1; x < w - 1; ++x)
+            if (shown.pixelColor(x, y).lightness() > 230) {
+                first = first < 0 ? x : std::min(first, x);
+                last = std::max(last, x);
+            }
+    QVERIFY2(first > 2 && last < w - 3 && last - first > w / 5,
+             qPrintable(u"letters from %1 to %2 of %3"_s.arg(first).arg(last).arg(w)));
+    QTest::mouseClick(bare, Qt::LeftButton);
+    QCOMPARE(s.satis.grid().cell(1, SaleGrid::nameColumn), name);
 }
 
 QTEST_MAIN(TestQuickKeys)

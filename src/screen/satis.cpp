@@ -178,6 +178,7 @@ void Satis::buildControls() {
         hizlitus[i] = new PictureKey(hizliurunlerim);
         hizlitus[i]->setObjectName(QStringLiteral("hizlitus%1a").arg(i + 1));
         hizlitus[i]->setToolTip(product.name.toString() + u' ' + product.price.toString());
+        hizlitus[i]->setLabel(product.name.toString());
         place(hizlitus[i], hizliurunlerim);
     }
 

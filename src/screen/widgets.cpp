@@ -70,14 +70,43 @@ void PictureKey::setImage(const QImage& image) {
     update();
 }
 
+void PictureKey::setLabel(const QString& label) {
+    m_label = label;
+    update();
+}
+
 void PictureKey::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setPen(palette().color(QPalette::WindowText));
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
-    if (m_image.isNull())
+    const QRect inside = rect().adjusted(1, 1, -1, -1);
+    if (m_image.isNull()) {
+        paintBare(painter, inside);
         return;
+    }
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(rect().adjusted(1, 1, -1, -1), m_image);
+    painter.drawImage(inside, m_image);
+}
+
+void PictureKey::paintBare(QPainter& painter, const QRect& inside) {
+    // As the pictures are drawn: white, with the name in white capitals on a
+    // green band along the bottom fifth, so a cashier still knows the key.
+    if (m_label.isEmpty())
+        return;
+    painter.fillRect(inside, Qt::white);
+    const int bandHeight = std::max(1, qRound(inside.height() * 0.223));
+    const QRect band(inside.left(), inside.bottom() - bandHeight + 1, inside.width(), bandHeight);
+    painter.fillRect(band, QColor(47, 125, 50));
+    QFont font = this->font();
+    font.setBold(true);
+    font.setPixelSize(std::max(6, qRound(bandHeight * 0.62)));
+    const int room = band.width() - 2 * std::max(2, band.height() / 4);
+    const int wide = QFontMetrics(font).horizontalAdvance(m_label);
+    if (wide > room && room > 0)
+        font.setPixelSize(std::max(6, font.pixelSize() * room / wide));
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(band, Qt::AlignCenter, m_label);
 }
 
 void ReceiptBuffer::setText(QString text) {

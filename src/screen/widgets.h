@@ -43,12 +43,17 @@ public:
 
     void setImage(const QImage& image);
     const QImage& image() const { return m_image; }
+    // The product's name, drawn as the pictures carry it when there is no picture.
+    void setLabel(const QString& label);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void paintBare(QPainter& painter, const QRect& inside);
+
     QImage m_image;
+    QString m_label;
 };
 
 // The hidden receipt buffer: a multi-line field that holds the last
