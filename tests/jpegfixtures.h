@@ -41,6 +41,23 @@ inline QByteArray jpegClaiming(int width, int height) {
     return claimingSize(jpegBytes(16, 16), '\xC0', width, height);
 }
 
+// A progressive JPEG whose last scan is repeated until it has the given
+// number of scans: every decoder goes through each of them again.
+inline QByteArray jpegWithScans(int width, int height, int scans) {
+    QByteArray bytes = jpegBytes(width, height, true);
+    const QByteArray sos("\xFF\xDA", 2);
+    const qsizetype last = bytes.lastIndexOf(sos);
+    const qsizetype end = bytes.lastIndexOf(QByteArray("\xFF\xD9", 2));
+    if (last < 0 || end < last)
+        return {};
+    const QByteArray scan = bytes.mid(last, end - last);
+    const int has = int(bytes.count(sos));
+    QByteArray more;
+    for (int i = has; i < scans; ++i)
+        more += scan;
+    return bytes.insert(end, more);
+}
+
 // A small progressive JPEG whose header claims the given size.
 inline QByteArray progressiveJpegClaiming(int width, int height) {
     return claimingSize(jpegBytes(16, 16, true), '\xC2', width, height);

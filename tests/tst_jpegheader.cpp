@@ -87,6 +87,8 @@ private slots:
     void readsTheFrame_data();
     void readsTheFrame();
     void missingFile();
+    void countsScans_data();
+    void countsScans();
 };
 
 void TestJpegHeader::readsTheFrame_data() {
@@ -150,6 +152,32 @@ void TestJpegHeader::readsTheFrame() {
 void TestJpegHeader::missingFile() {
     QTemporaryDir dir;
     QVERIFY(!readJpegFrame(dir.filePath(u"yok.jpg"_s)).has_value());
+}
+
+void TestJpegHeader::countsScans_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("stopAfter");
+    QTest::addColumn<int>("scans");
+    // libjpeg's standard progression: ten scans for colour, six for grey.
+    QTest::newRow("baseline: one scan") << jpegBytes(64, 64) << 100 << 1;
+    QTest::newRow("progressive colour") << jpegBytes(640, 480, true) << 100 << 10;
+    QTest::newRow("progressive grey") << greyJpeg(64, 64) << 100 << 6;
+    QTest::newRow("12000 scans") << jpegWithScans(64, 64, 12000) << 20000 << 12000;
+    QTest::newRow("12000 scans, counted up to 100") << jpegWithScans(64, 64, 12000) << 100 << 101;
+    QTest::newRow("text") << QByteArray("KARPUZ 2,50\n") << 100 << 0;
+    QTest::newRow("empty") << QByteArray() << 100 << 0;
+}
+
+void TestJpegHeader::countsScans() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, stopAfter);
+    QFETCH(int, scans);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile file(dir.filePath(u"resim.jpg"_s));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    file.close();
+    QCOMPARE(countJpegScans(file.fileName(), stopAfter), scans);
 }
 
 QTEST_GUILESS_MAIN(TestJpegHeader)

@@ -25,9 +25,26 @@ bool write(const QString& path, const QByteArray& bytes) {
 } // namespace
 
 enum class Fault {
-    None, NoFolder, EmptyFolder, EmptyFile, Truncated, Png, Text, HugeHeader, BigPhoto,
-    FolderInPlace, Fifo, Dangling, Unreadable, ProgressiveHeader, ProgressivePhoto,
-    ProgressiveBigPhoto, DecomposedNames
+    None,
+    NoFolder,
+    EmptyFolder,
+    EmptyFile,
+    Truncated,
+    Png,
+    Text,
+    HugeHeader,
+    BigPhoto,
+    FolderInPlace,
+    Fifo,
+    Dangling,
+    Unreadable,
+    ProgressiveHeader,
+    ProgressivePhoto,
+    ProgressiveBigPhoto,
+    ManyScans,
+    ManyScansSmall,
+    BaselineClaim,
+    DecomposedNames
 };
 
 class TestPictureFaults : public QObject {
@@ -58,6 +75,9 @@ void TestPictureFaults::screenOpensAndKeysWork_data() {
     QTest::newRow("progressive, 19000x19000 header") << Fault::ProgressiveHeader << u"6"_s;
     QTest::newRow("progressive 3000x2000 photo") << Fault::ProgressivePhoto << QString();
     QTest::newRow("progressive 4000x3000 photo") << Fault::ProgressiveBigPhoto << u"6"_s;
+    QTest::newRow("progressive 3000x2000, 40 scans") << Fault::ManyScans << u"6"_s;
+    QTest::newRow("progressive 480x319, 12000 scans") << Fault::ManyScansSmall << u"6"_s;
+    QTest::newRow("baseline claiming 12000x9000") << Fault::BaselineClaim << u"6"_s;
     QTest::newRow("every name in decomposed Unicode") << Fault::DecomposedNames << QString();
 }
 
@@ -123,13 +143,23 @@ void TestPictureFaults::screenOpensAndKeysWork() {
     case Fault::ProgressiveBigPhoto:
         QVERIFY(QFile::remove(victim) && write(victim, jpegBytes(4000, 3000, true)));
         break;
+    case Fault::ManyScans:
+        QVERIFY(QFile::remove(victim) && write(victim, jpegWithScans(3000, 2000, 40)));
+        break;
+    case Fault::ManyScansSmall:
+        QVERIFY(QFile::remove(victim) && write(victim, jpegWithScans(480, 319, 12000)));
+        break;
+    case Fault::BaselineClaim:
+        QVERIFY(QFile::remove(victim) && write(victim, jpegClaiming(12000, 9000)));
+        break;
     case Fault::DecomposedNames:
         for (const QString& f : QDir(sourcePictures).entryList({u"*.jpg"_s}, QDir::Files)) {
             const QString nfd = f.normalized(QString::NormalizationForm_D);
             if (nfd != f)
                 QVERIFY(folder.rename(u"resim/"_s + f, u"resim/"_s + nfd));
         }
-        QVERIFY(QFile::exists(dir.filePath(u"resim/"_s + u"LİMON.jpg"_s.normalized(QString::NormalizationForm_D))));
+        QVERIFY(QFile::exists(
+            dir.filePath(u"resim/"_s + u"LİMON.jpg"_s.normalized(QString::NormalizationForm_D))));
         break;
     case Fault::Unreadable:
         QFile::setPermissions(victim, QFileDevice::Permissions());

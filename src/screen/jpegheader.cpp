@@ -6,6 +6,7 @@
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 
 #include <jpeglib.h>
 
@@ -90,12 +91,37 @@ bool readHeader(jpeg_decompress_struct* info, Errors* errors, FileSource* source
             const qint64 h = comp.h_samp_factor, v = comp.v_samp_factor;
             const qint64 across = (qint64(comp.width_in_blocks) + h - 1) / h * h;
             const qint64 down = (qint64(comp.height_in_blocks) + v - 1) / v * v;
-            frame->coefficientBytes += across * down * qint64(sizeof(JBLOCK));
+            frame->blocks += across * down;
         }
+        frame->coefficientBytes = frame->blocks * qint64(sizeof(JBLOCK));
     }
     return true;
 }
 } // namespace
+
+int countJpegScans(const QString& path, int stopAfter) {
+    // Inside a scan's coded data a 0xFF byte is always followed by 0x00 or a
+    // restart marker, so every 0xFF 0xDA in the file starts a scan.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    int scans = 0;
+    bool lastWasFF = false;
+    QByteArray block;
+    while (scans <= stopAfter && !(block = file.read(1 << 20)).isEmpty()) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(block.constData());
+        const qsizetype n = block.size();
+        if (lastWasFF && bytes[0] == 0xDA)
+            ++scans;
+        for (const unsigned char* p = bytes; (p = static_cast<const unsigned char*>(std::memchr(
+                                                  p, 0xFF, std::size_t(bytes + n - p))));
+             ++p)
+            if (p + 1 < bytes + n && p[1] == 0xDA)
+                ++scans;
+        lastWasFF = bytes[n - 1] == 0xFF;
+    }
+    return std::min(scans, stopAfter + 1);
+}
 
 std::optional<JpegFrame> readJpegFrame(const QString& path) {
     QFile file(path);

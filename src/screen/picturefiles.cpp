@@ -14,11 +14,17 @@ namespace {
 // A picture is decoded no larger than its key will be on the screen (decoding
 // full-size photos would cost most of the start-up time and memory); a file
 // whose header claims an absurd size, or whose decoding would need more memory
-// than the whole screen should, is not read at all.
-constexpr qint64 maxPicturePixels = qint64(20000) * 20000;
+// or time than the whole screen should, is not read at all. A baseline
+// picture of 10000x10000 decodes (scaled) in about 50 ms.
+constexpr qint64 maxPicturePixels = qint64(10000) * 10000;
 // Two pictures are decoded at once while the window is built: two of the
 // costliest allowed still leave the start well under 100 MB.
 constexpr qint64 maxDecodeBytes = qint64(24) << 20;
+// A progressive picture is decoded once for each scan, each going over the
+// picture's blocks: 3000x2000 in the usual ten scans is 1.4 million block
+// passes (about 70 ms); a file that repeats its scans thousands of times
+// would hold the window back for minutes.
+constexpr qint64 maxBlockPasses = 2'500'000;
 
 // A JPEG that stops before its end marker is cut off: the decoder would fill
 // the missing part with grey and call it a picture.
@@ -48,6 +54,12 @@ QImage loadPicture(const QString& path, QSize box) {
         const auto frame = readJpegFrame(path);
         if (!frame || frame->coefficientBytes > maxDecodeBytes)
             return {};
+        if (frame->progressive) {
+            const int allowed =
+                int(std::min<qint64>(maxBlockPasses / std::max<qint64>(1, frame->blocks), 100'000));
+            if (countJpegScans(path, allowed) > allowed)
+                return {};
+        }
     }
     if (size.width() > box.width() && size.height() > box.height())
         reader.setScaledSize(size.scaled(box, Qt::KeepAspectRatioByExpanding));
