@@ -11,7 +11,7 @@ export LC_ALL=C.UTF-8 LANG=C.UTF-8
 packages=(
     # building the program, its tests and benchmarks
     g++ cmake ninja-build pkg-config
-    qt6-base-dev qt6-base-dev-tools libgl-dev libcups2-dev libjpeg-dev libbenchmark-dev
+    qt6-base-dev qt6-base-dev-tools libgl-dev libcups2-dev libjpeg-dev libdbus-1-dev libbenchmark-dev
     libx11-dev libxtst-dev libxdamage-dev
     # running it: the X11 platform plugin and the fonts the layout asks for
     qt6-qpa-plugins fonts-liberation2 fonts-dejavu-core

@@ -1,81 +1,55 @@
 #include "sessionbus.h"
 
-#include <QList>
+#include <QtGlobal>
 
-#include <cerrno>
 #include <chrono>
-#include <cstring>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
+#include <dbus/dbus.h>
 
 namespace {
-// One "unix:path=..." or "unix:abstract=..." address as a socket address.
-bool socketAddress(const QByteArray& entry, sockaddr_un* address, socklen_t* size) {
-    if (!entry.startsWith("unix:"))
-        return false;
-    for (const QByteArray& pair : entry.mid(5).split(',')) {
-        const bool abstract = pair.startsWith("abstract=");
-        if (!abstract && !pair.startsWith("path="))
-            continue;
-        const QByteArray path = pair.mid(pair.indexOf('=') + 1);
-        if (path.isEmpty() || std::size_t(path.size()) + 1 >= sizeof address->sun_path)
-            return false;
-        std::memset(address, 0, sizeof *address);
-        address->sun_family = AF_UNIX;
-        const int offset = abstract ? 1 : 0; // an abstract name starts with a NUL
-        std::memcpy(address->sun_path + offset, path.constData(), std::size_t(path.size()));
-        *size = socklen_t(offsetof(sockaddr_un, sun_path) + std::size_t(offset + path.size()) +
-                          (abstract ? 0 : 1));
-        return true;
-    }
-    return false;
-}
+// What the probe thread and the caller share; the thread may outlive the
+// caller's wait (a bus that never answers), so it holds its own reference.
+struct Probe {
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+};
 
-bool waitFor(int fd, short events, int ms) {
-    pollfd p{fd, events, 0};
-    int r;
-    do
-        r = ::poll(&p, 1, ms);
-    while (r < 0 && errno == EINTR);
-    return r > 0;
-}
-
-// Connects and says the first words of the bus protocol; true if the bus
-// answers in time or cannot be reached at all (then it costs no wait either).
-bool socketAnswers(const sockaddr_un& address, socklen_t size) {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0)
-        return true;
-    bool answered = true;
-    const int connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), size);
-    if (connected == 0 || (errno == EINPROGRESS && waitFor(fd, POLLOUT, sessionbus::answerMs))) {
-        const QByteArray hello = QByteArray(1, '\0') + "AUTH EXTERNAL " +
-                                 QByteArray::number(::getuid()).toHex() + "\r\n";
-        answered = ::send(fd, hello.constData(), std::size_t(hello.size()), MSG_NOSIGNAL) < 0 ||
-                   waitFor(fd, POLLIN, sessionbus::answerMs);
-    } else if (connected != 0 && errno == EINPROGRESS) {
-        answered = false; // not even the connection in time
+void greetTheBus(const QByteArray& address) {
+    // The same library and the same steps a client takes: the address as
+    // libdbus reads it (lists, tcp, abstract sockets, autolaunch), the
+    // authentication and the bus's hello.
+    DBusError error;
+    dbus_error_init(&error);
+    if (DBusConnection* connection = dbus_connection_open_private(address.constData(), &error)) {
+        dbus_connection_set_exit_on_disconnect(connection, FALSE);
+        dbus_bus_register(connection, &error);
+        dbus_connection_close(connection);
+        dbus_connection_unref(connection);
     }
-    ::close(fd);
-    return answered;
+    dbus_error_free(&error);
 }
 } // namespace
 
 namespace sessionbus {
 
 bool answers(const QByteArray& address) {
-    // The first entry that is a local socket is the one a client would use.
-    for (const QByteArray& entry : address.split(';')) {
-        sockaddr_un socket;
-        socklen_t size = 0;
-        if (socketAddress(entry, &socket, &size))
-            return socketAnswers(socket, size);
-    }
-    return true;
+    auto probe = std::make_shared<Probe>();
+    std::thread([probe, address] {
+        greetTheBus(address);
+        const std::lock_guard lock(probe->mutex);
+        probe->done = true;
+        probe->finished.notify_all();
+    }).detach();
+    std::unique_lock lock(probe->mutex);
+    // A bus that answers, yes or no, answers within a few milliseconds; one
+    // that is left waiting would hold the window back for good.
+    return probe->finished.wait_for(lock, std::chrono::milliseconds(answerMs),
+                                    [&] { return probe->done; });
 }
 
 void avoidIfHung() {

@@ -11,8 +11,10 @@ namespace sessionbus {
 // How long the bus may take to answer the first words of a connection.
 inline constexpr int answerMs = 500;
 
-// Whether the bus at this address (as in DBUS_SESSION_BUS_ADDRESS) answers
-// within answerMs. Addresses other than local sockets count as answering.
+// Whether a client of the bus at this address (as in DBUS_SESSION_BUS_ADDRESS)
+// gets its answer within answerMs: the bus's welcome, or a refusal, or an
+// error such as a missing socket or an address that means nothing. Asked on a
+// thread of its own, which is left behind if the bus keeps silent.
 bool answers(const QByteArray& address);
 
 // Called before the application starts: when the session bus does not
