@@ -48,6 +48,8 @@ private slots:
     void followsItsScreen();
     void boxesAreSizedForAFinger_data();
     void boxesAreSizedForAFinger();
+    void openBoxFollowsTheWindow_data();
+    void openBoxFollowsTheWindow();
 };
 
 void TestWindow::initTestCase() {
@@ -61,7 +63,8 @@ void TestWindow::staysTheWholeScreen() {
     QCOMPARE(w.satis.geometry(), QRect(0, 0, 1366, 768));
     // Not resizable: not by the program, not through its window.
     QCOMPARE(w.satis.minimumSize(), w.satis.maximumSize());
-    QVERIFY(!(w.satis.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+    QVERIFY(
+        !(w.satis.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
     w.satis.resize(1166, 668);
     w.satis.windowHandle()->resize(1000, 600);
     QTest::qWait(50);
@@ -126,12 +129,59 @@ void TestWindow::boxesAreSizedForAFinger() {
         QCOMPARE(defaultText, u"Evet"_s);
     QCOMPARE(fontPixels, gridText);
     for (const QSize& b : buttons) {
-        QVERIFY2(b.height() * 2 >= yazdir, qPrintable(u"%1 px against YAZDIR %2"_s.arg(b.height()).arg(yazdir)));
+        QVERIFY2(b.height() * 2 >= yazdir,
+                 qPrintable(u"%1 px against YAZDIR %2"_s.arg(b.height()).arg(yazdir)));
         QVERIFY(b.width() >= 2 * b.height());
     }
     // Wide enough for its caption and the window manager's buttons beside it.
     QVERIFY2(width >= w.satis.width() / 3, qPrintable(QString::number(width)));
     QCOMPARE(w.satis.grid().lineCount(), 0);
+}
+
+void TestWindow::openBoxFollowsTheWindow_data() {
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("button");
+    QTest::newRow("clear question, to the smaller screen")
+        << u"big"_s << u"counter"_s << u"satisiptal"_s;
+    QTest::newRow("clear question, to the bigger screen")
+        << u"counter"_s << u"big"_s << u"satisiptal"_s;
+    QTest::newRow("nothing to print, to the smaller screen")
+        << u"big"_s << u"counter"_s << u"nakit"_s;
+}
+
+void TestWindow::openBoxFollowsTheWindow() {
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QString, button);
+    CounterWindow w;
+    w.satis.windowHandle()->setScreen(screenNamed(from));
+    QTRY_COMPARE(w.satis.geometry(), screenNamed(from)->availableGeometry());
+    QRect before, after;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        (void)QTest::qWaitForWindowExposed(box);
+        before = box->frameGeometry();
+        // The window goes to another screen while the box is open; the box is
+        // answered whatever happens, so that a failure ends the test.
+        w.satis.windowHandle()->setScreen(screenNamed(to));
+        (void)QTest::qWaitFor([&] {
+            return w.satis.geometry() == screenNamed(to)->availableGeometry() &&
+                   screenNamed(to)->availableGeometry().contains(box->frameGeometry());
+        });
+        after = box->frameGeometry();
+        box->done(box->buttons().size() > 1 ? QMessageBox::No : QMessageBox::Ok);
+    });
+    QTest::mouseClick(w.find<QPushButton>(button), Qt::LeftButton);
+    QVERIFY2(screenNamed(from)->geometry().contains(before),
+             qPrintable(u"%1,%2"_s.arg(before.x()).arg(before.y())));
+    const QPoint centre = screenNamed(to)->availableGeometry().center();
+    QVERIFY2((after.center() - centre).manhattanLength() <= 4,
+             qPrintable(u"box at %1,%2 %3x%4"_s.arg(after.x())
+                            .arg(after.y())
+                            .arg(after.width())
+                            .arg(after.height())));
 }
 
 QTEST_MAIN(TestWindow)
