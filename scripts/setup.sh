@@ -18,6 +18,7 @@ packages=(
     # the tests: locales, a private CUPS scheduler, PDF text, a virtual display
     # with a window manager and a way to change its screen
     locales cups cups-client poppler-utils xvfb xauth xdotool openbox x11-xserver-utils
+    xserver-xephyr
     # building the Debian package as the README says (dpkg-shlibdeps needs file)
     dpkg-dev file
 )

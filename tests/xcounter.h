@@ -1,7 +1,8 @@
 #pragma once
 // A counter on a real X server for the tests: Xvfb with a window manager
 // (openbox), the counter probe on it, and a scanner and a finger that go
-// through XTEST, so keys and touches take the way a cashier's take.
+// through XTEST, so keys and touches take the way a cashier's take. A screen
+// that can change its size (xrandr -s) is an Xephyr inside the Xvfb.
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -21,29 +22,46 @@ public:
     using Clock = std::chrono::steady_clock;
 
     // Starts the display, the window manager and the probe; ok tells if all came up.
-    explicit XCounter(const QString& probe, const QString& screen = QStringLiteral("1366x768x24")) {
+    enum Screen { Fixed, Resizable };
+
+    explicit XCounter(const QString& probe, Screen kind = Fixed) {
         const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        const QString xephyr = QStandardPaths::findExecutable(QStringLiteral("Xephyr"));
         const QString wm = QStandardPaths::findExecutable(QStringLiteral("openbox"));
-        if (xvfb.isEmpty() || wm.isEmpty()) {
-            why = QStringLiteral("needs Xvfb and openbox (xvfb, openbox)");
+        if (xvfb.isEmpty() || wm.isEmpty() || (kind == Resizable && xephyr.isEmpty())) {
+            why = QStringLiteral("needs Xvfb, Xephyr and openbox (xvfb, xserver-xephyr, openbox)");
             return;
         }
         m_server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                              QStringLiteral("-screen"), QStringLiteral("0"), screen,
+                              QStringLiteral("-screen"), QStringLiteral("0"),
+                              kind == Resizable ? QStringLiteral("1920x1200x24")
+                                                : QStringLiteral("1366x768x24"),
                               QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         if (!m_server.waitForReadyRead(10000)) {
             why = QStringLiteral("Xvfb did not start");
             return;
         }
         display = u':' + QString::fromLatin1(m_server.readAllStandardOutput()).trimmed();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        if (kind == Resizable) {
+            env.insert(QStringLiteral("DISPLAY"), display);
+            m_nested.setProcessEnvironment(env);
+            m_nested.start(xephyr, {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                    QStringLiteral("-screen"), QStringLiteral("1366x768"),
+                                    QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+            if (!m_nested.waitForReadyRead(10000)) {
+                why = QStringLiteral("Xephyr did not start");
+                return;
+            }
+            display = u':' + QString::fromLatin1(m_nested.readAllStandardOutput()).trimmed();
+        }
         m_dpy = XOpenDisplay(display.toLatin1().constData());
         if (!m_dpy) {
             why = QStringLiteral("cannot open ") + display;
             return;
         }
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         env.insert(QStringLiteral("DISPLAY"), display);
         m_wm.setProcessEnvironment(env);
         m_wm.start(wm, {QStringLiteral("--sm-disable")});
@@ -79,6 +97,8 @@ public:
             XCloseDisplay(m_dpy);
         m_wm.kill();
         m_wm.waitForFinished();
+        m_nested.terminate();
+        m_nested.waitForFinished();
         m_server.terminate();
         m_server.waitForFinished();
     }
@@ -134,6 +154,7 @@ public:
 
 private:
     QProcess m_server;
+    QProcess m_nested;
     QProcess m_wm;
     QProcess m_program;
     Display* m_dpy = nullptr;
