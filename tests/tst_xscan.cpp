@@ -84,17 +84,25 @@ void TestXScan::touchDuringAScan_data() {
     QTest::addColumn<int>("afterMs"); // from the touch to the scanner's next key
     QTest::addColumn<Answer>("how");
     QTest::addColumn<QString>("lines"); // the sale once the question is answered
+    QTest::addColumn<bool>("keypad");   // the scanner types on the keypad, NumLock off
     const QString fresh = code, kept = u"1,"_s + code;
     for (int before : {2, 8, 11, 13})
         for (int after : {0, 20, 40})
             QTest::addRow("%d digits, next key %d ms after the touch, Evet", before, after)
-                << before << 10 << after << Answer::Evet << fresh;
-    QTest::newRow("11 digits, Hayır") << 11 << 10 << 10 << Answer::Hayir << kept;
-    QTest::newRow("13 digits, Hayır") << 13 << 10 << 30 << Answer::Hayir << kept;
+                << before << 10 << after << Answer::Evet << fresh << false;
+    // The scan begins as the box opens.
+    for (int after : {0, 5, 10, 20, 40, 100})
+        QTest::addRow("0 digits, first key %d ms after the touch, Evet", after)
+            << 0 << 10 << after << Answer::Evet << fresh << false;
+    QTest::newRow("0 digits, first key 5 ms after the touch, on the keypad")
+        << 0 << 10 << 5 << Answer::Evet << fresh << true;
+    QTest::newRow("8 digits, on the keypad") << 8 << 10 << 10 << Answer::Evet << fresh << true;
+    QTest::newRow("11 digits, Hayır") << 11 << 10 << 10 << Answer::Hayir << kept << false;
+    QTest::newRow("13 digits, Hayır") << 13 << 10 << 30 << Answer::Hayir << kept << false;
     QTest::newRow("slow scanner, 90 ms a key, 8 digits, Evet")
-        << 8 << 90 << 40 << Answer::Evet << fresh;
+        << 8 << 90 << 40 << Answer::Evet << fresh << false;
     QTest::newRow("slow scanner, 60 ms a key, 13 digits, Hayır")
-        << 13 << 60 << 40 << Answer::Hayir << kept;
+        << 13 << 60 << 40 << Answer::Hayir << kept << false;
 }
 
 void TestXScan::touchDuringAScan() {
@@ -103,6 +111,7 @@ void TestXScan::touchDuringAScan() {
     QFETCH(int, afterMs);
     QFETCH(Answer, how);
     QFETCH(QString, lines);
+    QFETCH(bool, keypad);
     XCounter counter(probe);
     QVERIFY2(counter.ok, qPrintable(counter.why));
     QVERIFY(oneLine(counter));
@@ -111,18 +120,19 @@ void TestXScan::touchDuringAScan() {
     auto at = XCounter::Clock::now();
     for (int i = 0; i < before; ++i, at += gap) {
         sleepUntil(at);
-        counter.digit(code.at(i));
+        keypad ? counter.keypadDigit(code.at(i)) : counter.digit(code.at(i));
     }
     // The touch lands between two strokes of the scanner.
-    sleepUntil(at - gap + milliseconds(std::min(5, gapMs / 2)));
+    if (before > 0)
+        sleepUntil(at - gap + milliseconds(std::min(5, gapMs / 2)));
     counter.touch(u"satisiptal"_s);
     at = XCounter::Clock::now() + milliseconds(afterMs);
     for (int i = before; i < code.size(); ++i, at += gap) {
         sleepUntil(at);
-        counter.digit(code.at(i));
+        keypad ? counter.keypadDigit(code.at(i)) : counter.digit(code.at(i));
     }
     sleepUntil(at);
-    counter.enter();
+    keypad ? counter.key(XK_KP_Enter) : counter.enter();
 
     // The scanner's Enter left the question open and the sale uncleared. (A
     // window manager may let the touch in after an Enter of the same moment:

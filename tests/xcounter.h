@@ -134,6 +134,14 @@ public:
         XFlush(m_dpy);
     }
     void digit(QChar c) { key(XK_0 + KeySym(c.digitValue())); }
+    // A digit on the keypad with NumLock off, as some scanners type: the
+    // key's own symbol is then a movement key (KP_End for 1).
+    void keypadDigit(QChar c) {
+        static const KeySym moves[] = {XK_KP_Insert, XK_KP_End,   XK_KP_Down,  XK_KP_Next,
+                                       XK_KP_Left,   XK_KP_Begin, XK_KP_Right, XK_KP_Home,
+                                       XK_KP_Up,     XK_KP_Prior};
+        key(moves[c.digitValue()]);
+    }
     void enter() { key(XK_Return); }
 
     // A touch: the pointer moves there, presses and lets go.

@@ -1,15 +1,21 @@
 #include "scankeeper.h"
 
 #include "barcodefield.h"
+#include "x11keys.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QWidget>
 
 ScanKeeper::ScanKeeper(QWidget* window)
     : m_window(window) {
     QCoreApplication::instance()->installEventFilter(this);
+    if (QGuiApplication::platformName() == u"xcb" && m_window->windowHandle()) {
+        m_native = true;
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
 }
 
 ScanKeeper::~ScanKeeper() {
@@ -21,6 +27,8 @@ void ScanKeeper::stop() {
         return;
     m_active = false;
     QCoreApplication::instance()->removeEventFilter(this);
+    if (m_native)
+        QCoreApplication::instance()->removeNativeEventFilter(this);
 }
 
 qint64 ScanKeeper::keyTime(const QKeyEvent* event) {
@@ -29,6 +37,38 @@ qint64 ScanKeeper::keyTime(const QKeyEvent* event) {
     if (event->timestamp() > 0)
         return qint64(event->timestamp());
     return QDateTime::currentMSecsSinceEpoch();
+}
+
+bool ScanKeeper::take(QChar c, bool enter, qint64 time) {
+    if (!c.isNull()) {
+        if (m_current.isEmpty())
+            m_atScannerPace = true;
+        else if (time - m_lastKey > scannerGapMs)
+            m_atScannerPace = false;
+        m_lastKey = time;
+        m_current += c;
+        return true;
+    }
+    if (enter && m_current.size() >= scanLength && m_atScannerPace &&
+        time - m_lastKey <= scannerGapMs) {
+        m_scans.append(m_current);
+        m_current.clear();
+        return true; // the scan's Enter is not the box's
+    }
+    return false;
+}
+
+bool ScanKeeper::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+    // Only keys the X server sends to the counter's own window: the box's
+    // reach the box, and are kept by the event filter below.
+    if (eventType != "xcb_generic_event_t")
+        return false;
+    const std::optional<X11Key> key = x11KeyFor(message, m_window->winId());
+    if (!key)
+        return false;
+    if (key->press)
+        take(key->code, key->enter, key->time);
+    return true; // kept, or a key that the blocked window would drop anyway
 }
 
 bool ScanKeeper::eventFilter(QObject* watched, QEvent* event) {
@@ -49,21 +89,5 @@ bool ScanKeeper::eventFilter(QObject* watched, QEvent* event) {
         event->accept();
         return true;
     }
-    if (!c.isNull()) {
-        const qint64 now = keyTime(key);
-        if (m_current.isEmpty())
-            m_atScannerPace = true;
-        else if (now - m_lastKey > scannerGapMs)
-            m_atScannerPace = false;
-        m_lastKey = now;
-        m_current += c;
-        return true;
-    }
-    if (enter && m_current.size() >= scanLength && m_atScannerPace &&
-        keyTime(key) - m_lastKey <= scannerGapMs) {
-        m_scans.append(m_current);
-        m_current.clear();
-        return true; // the scan's Enter is not the box's
-    }
-    return false;
+    return take(c, enter, keyTime(key));
 }

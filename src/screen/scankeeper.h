@@ -5,7 +5,13 @@
 // typed faster than a person types and ended by Enter is a scan, kept whole,
 // and its Enter never reaches the box. A person's Enter (after no digits, or
 // after digits typed at a person's pace) still answers the box.
+//
+// Between the box's appearing and the window system's giving it the keyboard,
+// keys still go to the counter's window, which the box blocks: Qt drops them
+// before any event filter. On X11 the keeper takes them from the window
+// system's own events first.
 
+#include <QAbstractNativeEventFilter>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -13,7 +19,7 @@
 class QKeyEvent;
 class QWidget;
 
-class ScanKeeper final : public QObject {
+class ScanKeeper final : public QObject, public QAbstractNativeEventFilter {
     Q_OBJECT
 public:
     // Keys between two strokes of one scan never come further apart than this:
@@ -35,15 +41,18 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
+    // One key: a code character, or Enter. True when the keeper took it.
+    bool take(QChar c, bool enter, qint64 time);
     qint64 keyTime(const QKeyEvent* event);
 
     QWidget* m_window;
     bool m_active = true;
+    bool m_native = false;
     QStringList m_scans;
     QString m_current;
     bool m_atScannerPace = true;
     qint64 m_lastKey = -1;
-    qint64 m_started = 0;
 };
