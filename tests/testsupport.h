@@ -70,15 +70,16 @@ inline SatisOptions testOptions(const QString& programFolder, ReceiptPrinter* pr
 struct ShownScreen {
     enum Boxes { QueuedAnswers, RealBoxes };
     explicit ShownScreen(const QString& programFolder = QStringLiteral(TALVIREK_SOURCE_DIR),
-                         Boxes boxes = QueuedAnswers)
-        : satis(options(programFolder, boxes)) {
+                         Boxes boxes = QueuedAnswers, qint64 scanGapMs = -1)
+        : satis(options(programFolder, boxes, scanGapMs)) {
         satis.resize(1366, 740);
         satis.show();
         satis.activateWindow();
         (void)QTest::qWaitForWindowActive(&satis);
     }
-    SatisOptions options(const QString& programFolder, Boxes boxes) {
+    SatisOptions options(const QString& programFolder, Boxes boxes, qint64 scanGapMs) {
         SatisOptions o = testOptions(programFolder, &printer);
+        o.scanGapMs = scanGapMs;
         if (boxes == RealBoxes)
             o.dialogs = nullptr;
         return o;

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QTableView>
+#include <QTimer>
 
 #include <cmath>
 
@@ -47,7 +48,16 @@ void TestRandomInput::aDayAtTheCounter() {
     qInfo("seed %u, %d events (replay: TALVIREK_SEED=%u TALVIREK_EVENTS=%d)", seed, events, seed,
           events);
 
-    ShownScreen s;
+    // Keys come here far faster than a scanner's: a touch soon after one waits
+    // a scanner's gap (2 ms here, to keep the day short) for the scan's end.
+    ShownScreen s(QStringLiteral(TALVIREK_SOURCE_DIR), ShownScreen::QueuedAnswers, 2);
+    QTimer* scanEnds = s.find<QTimer>(u"scanEnds"_s);
+    QVERIFY(scanEnds);
+    // Until the box that a touch asked for has opened and been answered.
+    const auto settle = [scanEnds] {
+        while (scanEnds->isActive())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    };
     auto* barkod = s.find<QLineEdit>(u"barkod"_s);
     auto* view = s.find<QTableView>(u"satisekrani1"_s);
     const SaleGrid& grid = s.satis.grid();
@@ -108,6 +118,7 @@ void TestRandomInput::aDayAtTheCounter() {
             const bool yes = random.bounded(2);
             answers().answerNext(yes);
             QTest::mouseClick(s.find<QPushButton>(u"satisiptal"_s), Qt::LeftButton);
+            settle();
             if (yes) {
                 lines = 0;
                 kurus = 0;
@@ -115,6 +126,7 @@ void TestRandomInput::aDayAtTheCounter() {
         } else if (kind < 98) { // YAZDIR
             counts[7]++;
             QTest::mouseClick(s.find<QPushButton>(u"nakit"_s), Qt::LeftButton);
+            settle();
         } else { // a click on the panel or the total
             counts[8]++;
             QTest::mouseClick(

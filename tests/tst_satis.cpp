@@ -1,10 +1,11 @@
 #include "testsupport.h"
 
+#include "mock/queuedanswers.h"
 #include "sale/maker.h"
 #include "screen/activeresize.h"
 #include "screen/layouttable.h"
 #include "screen/messagebox.h"
-#include "mock/queuedanswers.h"
+#include "screen/scankeeper.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -86,36 +87,55 @@ void TestSatis::placesEveryControl_data() {
     QTest::newRow("1001x708 Frame1") << QSize(1001, 708) << u"Frame1"_s << QRect(0, 0, 609, 225);
     QTest::newRow("1001x708 toplam") << QSize(1001, 708) << u"toplam"_s << QRect(24, 16, 561, 97);
     QTest::newRow("1001x708 barkod") << QSize(1001, 708) << u"barkod"_s << QRect(24, 144, 557, 53);
-    QTest::newRow("1001x708 satisekrani1") << QSize(1001, 708) << u"satisekrani1"_s << QRect(0, 224, 609, 404);
-    QTest::newRow("1001x708 hizliurunlerim") << QSize(1001, 708) << u"hizliurunlerim"_s << QRect(608, 0, 391, 630);
-    QTest::newRow("1001x708 hizlitus1a") << QSize(1001, 708) << u"hizlitus1a"_s << QRect(4, 10, 125, 83);
-    QTest::newRow("1001x708 hizlitus18a") << QSize(1001, 708) << u"hizlitus18a"_s << QRect(260, 438, 125, 83);
+    QTest::newRow("1001x708 satisekrani1")
+        << QSize(1001, 708) << u"satisekrani1"_s << QRect(0, 224, 609, 404);
+    QTest::newRow("1001x708 hizliurunlerim")
+        << QSize(1001, 708) << u"hizliurunlerim"_s << QRect(608, 0, 391, 630);
+    QTest::newRow("1001x708 hizlitus1a")
+        << QSize(1001, 708) << u"hizlitus1a"_s << QRect(4, 10, 125, 83);
+    QTest::newRow("1001x708 hizlitus18a")
+        << QSize(1001, 708) << u"hizlitus18a"_s << QRect(260, 438, 125, 83);
     QTest::newRow("1001x708 Image3") << QSize(1001, 708) << u"Image3"_s << QRect(8, 525, 377, 99);
     QTest::newRow("1001x708 nakit") << QSize(1001, 708) << u"nakit"_s << QRect(0, 632, 217, 77);
-    QTest::newRow("1001x708 satisiptal") << QSize(1001, 708) << u"satisiptal"_s << QRect(224, 632, 201, 77);
+    QTest::newRow("1001x708 satisiptal")
+        << QSize(1001, 708) << u"satisiptal"_s << QRect(224, 632, 201, 77);
     QTest::newRow("1001x708 kaapt") << QSize(1001, 708) << u"kaapt"_s << QRect(432, 632, 569, 77);
     QTest::newRow("1366x740 Frame1") << QSize(1366, 740) << u"Frame1"_s << QRect(0, 0, 831, 235);
     QTest::newRow("1366x740 toplam") << QSize(1366, 740) << u"toplam"_s << QRect(33, 17, 765, 101);
     QTest::newRow("1366x740 barkod") << QSize(1366, 740) << u"barkod"_s << QRect(33, 151, 760, 55);
-    QTest::newRow("1366x740 satisekrani1") << QSize(1366, 740) << u"satisekrani1"_s << QRect(0, 234, 831, 422);
-    QTest::newRow("1366x740 hizliurunlerim") << QSize(1366, 740) << u"hizliurunlerim"_s << QRect(830, 0, 533, 658);
-    QTest::newRow("1366x740 hizlitus1a") << QSize(1366, 740) << u"hizlitus1a"_s << QRect(5, 10, 171, 87);
-    QTest::newRow("1366x740 hizlitus18a") << QSize(1366, 740) << u"hizlitus18a"_s << QRect(355, 458, 170, 87);
+    QTest::newRow("1366x740 satisekrani1")
+        << QSize(1366, 740) << u"satisekrani1"_s << QRect(0, 234, 831, 422);
+    QTest::newRow("1366x740 hizliurunlerim")
+        << QSize(1366, 740) << u"hizliurunlerim"_s << QRect(830, 0, 533, 658);
+    QTest::newRow("1366x740 hizlitus1a")
+        << QSize(1366, 740) << u"hizlitus1a"_s << QRect(5, 10, 171, 87);
+    QTest::newRow("1366x740 hizlitus18a")
+        << QSize(1366, 740) << u"hizlitus18a"_s << QRect(355, 458, 170, 87);
     QTest::newRow("1366x740 Image3") << QSize(1366, 740) << u"Image3"_s << QRect(11, 548, 514, 104);
     QTest::newRow("1366x740 nakit") << QSize(1366, 740) << u"nakit"_s << QRect(0, 661, 296, 80);
-    QTest::newRow("1366x740 satisiptal") << QSize(1366, 740) << u"satisiptal"_s << QRect(306, 661, 274, 80);
+    QTest::newRow("1366x740 satisiptal")
+        << QSize(1366, 740) << u"satisiptal"_s << QRect(306, 661, 274, 80);
     QTest::newRow("1366x740 kaapt") << QSize(1366, 740) << u"kaapt"_s << QRect(590, 661, 776, 80);
     QTest::newRow("1920x1050 Frame1") << QSize(1920, 1050) << u"Frame1"_s << QRect(0, 0, 1168, 334);
-    QTest::newRow("1920x1050 toplam") << QSize(1920, 1050) << u"toplam"_s << QRect(46, 24, 1076, 144);
-    QTest::newRow("1920x1050 barkod") << QSize(1920, 1050) << u"barkod"_s << QRect(46, 214, 1068, 78);
-    QTest::newRow("1920x1050 satisekrani1") << QSize(1920, 1050) << u"satisekrani1"_s << QRect(0, 332, 1168, 599);
-    QTest::newRow("1920x1050 hizliurunlerim") << QSize(1920, 1050) << u"hizliurunlerim"_s << QRect(1166, 0, 750, 934);
-    QTest::newRow("1920x1050 hizlitus1a") << QSize(1920, 1050) << u"hizlitus1a"_s << QRect(8, 15, 240, 123);
-    QTest::newRow("1920x1050 hizlitus18a") << QSize(1920, 1050) << u"hizlitus18a"_s << QRect(499, 650, 240, 123);
-    QTest::newRow("1920x1050 Image3") << QSize(1920, 1050) << u"Image3"_s << QRect(16, 778, 723, 147);
+    QTest::newRow("1920x1050 toplam")
+        << QSize(1920, 1050) << u"toplam"_s << QRect(46, 24, 1076, 144);
+    QTest::newRow("1920x1050 barkod")
+        << QSize(1920, 1050) << u"barkod"_s << QRect(46, 214, 1068, 78);
+    QTest::newRow("1920x1050 satisekrani1")
+        << QSize(1920, 1050) << u"satisekrani1"_s << QRect(0, 332, 1168, 599);
+    QTest::newRow("1920x1050 hizliurunlerim")
+        << QSize(1920, 1050) << u"hizliurunlerim"_s << QRect(1166, 0, 750, 934);
+    QTest::newRow("1920x1050 hizlitus1a")
+        << QSize(1920, 1050) << u"hizlitus1a"_s << QRect(8, 15, 240, 123);
+    QTest::newRow("1920x1050 hizlitus18a")
+        << QSize(1920, 1050) << u"hizlitus18a"_s << QRect(499, 650, 240, 123);
+    QTest::newRow("1920x1050 Image3")
+        << QSize(1920, 1050) << u"Image3"_s << QRect(16, 778, 723, 147);
     QTest::newRow("1920x1050 nakit") << QSize(1920, 1050) << u"nakit"_s << QRect(0, 937, 416, 114);
-    QTest::newRow("1920x1050 satisiptal") << QSize(1920, 1050) << u"satisiptal"_s << QRect(430, 937, 385, 114);
-    QTest::newRow("1920x1050 kaapt") << QSize(1920, 1050) << u"kaapt"_s << QRect(829, 937, 1091, 114);
+    QTest::newRow("1920x1050 satisiptal")
+        << QSize(1920, 1050) << u"satisiptal"_s << QRect(430, 937, 385, 114);
+    QTest::newRow("1920x1050 kaapt")
+        << QSize(1920, 1050) << u"kaapt"_s << QRect(829, 937, 1091, 114);
 }
 
 void TestSatis::placesEveryControl() {
@@ -213,6 +233,9 @@ void TestSatis::clearAsksFirst() {
     typeText(&s.satis, u"8690"_s);
     answers().answerNext(yes);
     const int asked = answers().shown;
+    // A person touches TEMİZLE a moment after the last key (sooner, a scanner
+    // may still be typing, and the question waits for its end).
+    QTest::qWait(ScanKeeper::scannerGapMs + 20);
     QTest::mouseClick(s.find<QPushButton>(u"satisiptal"_s), Qt::LeftButton);
     QCOMPARE(answers().shown, asked + 1);
     QCOMPARE(answers().lastText, u"  SATIŞ İPTAL EDİLSİNMİ  ?  "_s);

@@ -96,9 +96,12 @@ Satis::Satis(SatisOptions options, QWidget* parent)
     }
     if (!m_options.openUrl)
         m_options.openUrl = logolink::openOnDesktop;
+    if (m_options.scanGapMs < 0)
+        m_options.scanGapMs = ScanKeeper::scannerGapMs;
     m_grid.setObjectName(QStringLiteral("satis.grid"));
 
     m_scanEnds = new QTimer(this);
+    m_scanEnds->setObjectName(QStringLiteral("scanEnds"));
     m_scanEnds->setSingleShot(true);
     connect(m_scanEnds, &QTimer::timeout, this, &Satis::askNow);
 
@@ -354,19 +357,19 @@ void Satis::askOnceScanEnds(void (Satis::*ask)()) {
         return; // asked already: one box
     m_pendingAsk = ask;
     m_askedAt.start();
-    if (!barkod->scanMayGoOn(ScanKeeper::scannerGapMs)) {
+    if (!barkod->scanMayGoOn(m_options.scanGapMs)) {
         askNow();
         return;
     }
-    m_scanEnds->start(int(ScanKeeper::scannerGapMs + 1 - barkod->msSinceCodeKey()));
+    m_scanEnds->start(int(m_options.scanGapMs + 1 - barkod->msSinceCodeKey()));
 }
 
 void Satis::askNow() {
     constexpr qint64 longestWaitMs = 2000;
     if (!m_pendingAsk)
         return;
-    if (barkod->scanMayGoOn(ScanKeeper::scannerGapMs) && m_askedAt.elapsed() < longestWaitMs) {
-        m_scanEnds->start(int(ScanKeeper::scannerGapMs + 1 - barkod->msSinceCodeKey()));
+    if (barkod->scanMayGoOn(m_options.scanGapMs) && m_askedAt.elapsed() < longestWaitMs) {
+        m_scanEnds->start(int(m_options.scanGapMs + 1 - barkod->msSinceCodeKey()));
         return;
     }
     m_scanEnds->stop();

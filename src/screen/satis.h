@@ -45,6 +45,10 @@ struct SatisOptions {
     Dialogs* dialogs = nullptr;
     // Opens the maker's page; the desktop's handler for web addresses when empty.
     std::function<void(const QUrl&)> openUrl;
+    // A touch on TEMİZLE or YAZDIR within this of the field's last key may have
+    // landed in the middle of a scan: its box waits for the scan's end. A
+    // scanner's gap between keys when negative.
+    qint64 scanGapMs = -1;
 };
 
 class Satis final : public QWidget {
