@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QList>
 #include <QString>
 
 #include <atomic>
@@ -16,32 +17,52 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+// One paper a PPD lists: its PPD name, size and margins in millimetres.
+struct PpdPaper {
+    QString name;
+    double widthMm, lengthMm, sideMarginMm, endMarginMm;
+};
+
+// A PPD for a printer with the given papers, the first its default, so CUPS
+// reports that one as the queue's default.
+inline QByteArray papersPpd(const QString& model, const QList<PpdPaper>& papers) {
+    auto pt = [](double mm) { return QString::number(mm * 72.0 / 25.4, 'f', 2); };
+    QString sizes, regions, areas, dimensions;
+    for (const PpdPaper& p : papers) {
+        const QString w = pt(p.widthMm), l = pt(p.lengthMm);
+        const QString set = QStringLiteral("*%1 %2/%2: \"<</PageSize[%3 %4]>>setpagedevice\"\n");
+        sizes += set.arg(QStringLiteral("PageSize"), p.name, w, l);
+        regions += set.arg(QStringLiteral("PageRegion"), p.name, w, l);
+        areas += QStringLiteral("*ImageableArea %1/%1: \"%2 %3 %4 %5\"\n")
+                     .arg(p.name, pt(p.sideMarginMm), pt(p.endMarginMm),
+                          pt(p.widthMm - p.sideMarginMm), pt(p.lengthMm - p.endMarginMm));
+        dimensions += QStringLiteral("*PaperDimension %1/%1: \"%2 %3\"\n").arg(p.name, w, l);
+    }
+    const QString first = papers.isEmpty() ? QString() : papers.first().name;
+    QString text =
+        QStringLiteral(
+            "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n"
+            "*LanguageVersion: English\n*LanguageEncoding: ISOLatin1\n*PCFileName: \"TVTEST.PPD\"\n"
+            "*Manufacturer: \"TALVIREK\"\n*Product: \"(%1)\"\n*ModelName: \"%1\"\n"
+            "*ShortNickName: \"%1\"\n*NickName: \"%1\"\n*PSVersion: \"(3010.000) 0\"\n"
+            "*LanguageLevel: \"3\"\n*ColorDevice: False\n*DefaultColorSpace: Gray\n"
+            "*FileSystem: False\n*Throughput: \"1\"\n*LandscapeOrientation: Plus90\n"
+            "*TTRasterizer: Type42\n*DefaultResolution: 203dpi\n"
+            "*OpenUI *PageSize/Media Size: PickOne\n*OrderDependency: 10 AnySetup *PageSize\n"
+            "*DefaultPageSize: %2\n%3*CloseUI: *PageSize\n*OpenUI *PageRegion: PickOne\n"
+            "*OrderDependency: 10 AnySetup *PageRegion\n*DefaultPageRegion: %2\n"
+            "%4*CloseUI: *PageRegion\n*DefaultImageableArea: %2\n%5"
+            "*DefaultPaperDimension: %2\n%6"
+            "*DefaultFont: Courier\n*Font Courier: Standard \"(002.004S)\" Standard ROM\n")
+            .arg(model, first, sizes, regions, areas, dimensions);
+    return text.toLatin1();
+}
+
 // A PPD for a printer whose only paper is widthMm x lengthMm with the given
 // side margins, so CUPS reports that paper as the queue's default.
 inline QByteArray paperPpd(const QString& model, const QString& paper, double widthMm,
                            double lengthMm, double sideMarginMm, double endMarginMm) {
-    auto pt = [](double mm) { return QString::number(mm * 72.0 / 25.4, 'f', 2); };
-    const QString w = pt(widthMm), l = pt(lengthMm);
-    const QString area = pt(sideMarginMm) + u' ' + pt(endMarginMm) + u' ' +
-                         pt(widthMm - sideMarginMm) + u' ' + pt(lengthMm - endMarginMm);
-    QString text = QStringLiteral(
-        "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n"
-        "*LanguageVersion: English\n*LanguageEncoding: ISOLatin1\n*PCFileName: \"TVTEST.PPD\"\n"
-        "*Manufacturer: \"TALVIREK\"\n*Product: \"(%1)\"\n*ModelName: \"%1\"\n"
-        "*ShortNickName: \"%1\"\n*NickName: \"%1\"\n*PSVersion: \"(3010.000) 0\"\n"
-        "*LanguageLevel: \"3\"\n*ColorDevice: False\n*DefaultColorSpace: Gray\n"
-        "*FileSystem: False\n*Throughput: \"1\"\n*LandscapeOrientation: Plus90\n"
-        "*TTRasterizer: Type42\n*DefaultResolution: 203dpi\n"
-        "*OpenUI *PageSize/Media Size: PickOne\n*OrderDependency: 10 AnySetup *PageSize\n"
-        "*DefaultPageSize: %2\n*PageSize %2/%2: \"<</PageSize[%3 %4]>>setpagedevice\"\n"
-        "*CloseUI: *PageSize\n*OpenUI *PageRegion: PickOne\n"
-        "*OrderDependency: 10 AnySetup *PageRegion\n*DefaultPageRegion: %2\n"
-        "*PageRegion %2/%2: \"<</PageSize[%3 %4]>>setpagedevice\"\n*CloseUI: *PageRegion\n"
-        "*DefaultImageableArea: %2\n*ImageableArea %2/%2: \"%5\"\n"
-        "*DefaultPaperDimension: %2\n*PaperDimension %2/%2: \"%3 %4\"\n"
-        "*DefaultFont: Courier\n*Font Courier: Standard \"(002.004S)\" Standard ROM\n")
-                       .arg(model, paper, w, l, area);
-    return text.toLatin1();
+    return papersPpd(model, {{paper, widthMm, lengthMm, sideMarginMm, endMarginMm}});
 }
 
 // A local socket listening at a path, removed again when it goes. On its own

@@ -14,11 +14,13 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QThread>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <csignal>
+
+#include <cups/cups.h>
 #include <iconv.h>
 #include <netinet/in.h>
 #include <unistd.h>
@@ -104,6 +106,8 @@ private slots:
     void printsEveryLineOfALongSale();
     void fitsTheRollPaper_data();
     void fitsTheRollPaper();
+    void printsOnTheQueuesOwnPaper_data();
+    void printsOnTheQueuesOwnPaper();
     void rawQueueGetsEscPos_data();
     void rawQueueGetsEscPos();
     void faultsAreSilentAndLeaveTheSale_data();
@@ -351,9 +355,10 @@ QStringList TestPrintCups::waitForDocuments(int before, int count) {
             const QString samples = qEnvironmentVariable("TALVIREK_PRINT_SAMPLES");
             for (const QString& d : spooledDocuments().mid(before))
                 if (!samples.isEmpty())
-                    QFile::copy(d, samples + u'/' + QString::fromLatin1(QTest::currentTestFunction()) +
-                                       u'-' + QString::fromUtf8(QTest::currentDataTag()).left(12) +
-                                       u'-' + QFileInfo(d).fileName());
+                    QFile::copy(d, samples + u'/' +
+                                       QString::fromLatin1(QTest::currentTestFunction()) + u'-' +
+                                       QString::fromUtf8(QTest::currentDataTag()).left(12) + u'-' +
+                                       QFileInfo(d).fileName());
             return spooledDocuments().mid(before);
         }
         QTest::qWait(50);
@@ -461,29 +466,130 @@ void TestPrintCups::fitsTheRollPaper() {
     QSizeF page;
     const QList<Word> words = pdfWords(document, &page);
     const double points = 72.0 / 25.4;
-    QVERIFY2(std::abs(page.width() - width * points) < 0.5, qPrintable(QString::number(page.width())));
+    QVERIFY2(std::abs(page.width() - width * points) < 0.5,
+             qPrintable(QString::number(page.width())));
     QVERIFY(!words.isEmpty());
     for (const Word& w : words) {
-        QVERIFY2(w.box.left() >= margin * points - 0.5 && w.box.right() <= (width - margin) * points + 0.5,
+        QVERIFY2(w.box.left() >= margin * points - 0.5 &&
+                     w.box.right() <= (width - margin) * points + 0.5,
                  qPrintable(u"%1 at %2..%3 pt"_s.arg(w.text).arg(w.box.left()).arg(w.box.right())));
-        QVERIFY2(w.box.height() >= 8.0, qPrintable(u"%1 is %2 pt high"_s.arg(w.text).arg(w.box.height())));
+        QVERIFY2(w.box.height() >= 8.0,
+                 qPrintable(u"%1 is %2 pt high"_s.arg(w.text).arg(w.box.height())));
     }
+}
+
+namespace {
+// The media of the newest job of a queue, as the scheduler holds it.
+QString newestJobMedia(const QString& queue) {
+    cups_job_t* jobs = nullptr;
+    const int count =
+        cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.toUtf8().constData(), 0, CUPS_WHICHJOBS_ALL);
+    int newest = 0;
+    for (int i = 0; i < count; ++i)
+        newest = std::max(newest, jobs[i].id);
+    cupsFreeJobs(count, jobs);
+    if (newest == 0)
+        return {};
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    const QByteArray uri = "ipp://localhost/jobs/" + QByteArray::number(newest);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.constData());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                 cupsUser());
+    ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    QString media;
+    if (ipp_attribute_t* attr = ippFindAttribute(response, "media", IPP_TAG_ZERO))
+        media = QString::fromUtf8(ippGetString(attr, 0, nullptr));
+    ippDelete(response);
+    return media;
+}
+} // namespace
+
+enum class Driver { GenericPdf, RollWithOfficeSizes };
+
+void TestPrintCups::printsOnTheQueuesOwnPaper_data() {
+    QTest::addColumn<Driver>("driver");
+    QTest::addColumn<QString>("pageSize");    // the queue's default, lpadmin -o PageSize=
+    QTest::addColumn<QString>("userDefault"); // the user's own, lpoptions -o media=
+    QTest::addColumn<QSizeF>("page");         // points
+    QTest::addColumn<QString>("media");       // what the job carries
+    // A4 is 210 x 297 mm, 595.28 x 841.89 pt; Letter 8.5 x 11 in, 612 x 792 pt;
+    // the roll 80 mm, 226.77 pt wide.
+    QTest::newRow("Generic PDF driver, A4") << Driver::GenericPdf << u"A4"_s << QString()
+                                            << QSizeF(595.28, 841.89) << u"iso_a4_210x297mm"_s;
+    QTest::newRow("Generic PDF driver, Letter") << Driver::GenericPdf << u"Letter"_s << QString()
+                                                << QSizeF(612, 792) << u"na_letter_8.5x11in"_s;
+    QTest::newRow("Generic PDF driver, A4; the user's own default Letter")
+        << Driver::GenericPdf << u"A4"_s << u"na_letter_8.5x11in"_s << QSizeF(612, 792)
+        << u"na_letter_8.5x11in"_s;
+    QTest::newRow("roll driver that also lists Letter and A4")
+        << Driver::RollWithOfficeSizes << QString() << QString() << QSizeF(226.77, 841.89)
+        << u"80x297mm"_s;
+    QTest::newRow("the same driver set to A4")
+        << Driver::RollWithOfficeSizes << u"A4"_s << QString() << QSizeF(595.28, 841.89)
+        << u"iso_a4_210x297mm"_s;
+}
+
+void TestPrintCups::printsOnTheQueuesOwnPaper() {
+    QFETCH(Driver, driver);
+    QFETCH(QString, pageSize);
+    QFETCH(QString, userDefault);
+    QFETCH(QSizeF, page);
+    QFETCH(QString, media);
+    const QString queue = u"kagit"_s;
+    run(u"lpadmin"_s, {u"-x"_s, queue});
+    if (driver == Driver::GenericPdf) {
+        const QString ppd = u"/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd"_s;
+        QVERIFY2(QFile::exists(ppd), "Debian's Generic PDF driver is not installed (cups-filters)");
+        admin(u"lpadmin"_s,
+              {u"-p"_s, queue, u"-E"_s, u"-v"_s, u"file:///dev/null"_s, u"-P"_s, ppd});
+    } else {
+        addQueue(queue, papersPpd(u"TALVIREK rulo"_s, {{u"X80MMY297MM"_s, 80, 297, 4, 0},
+                                                       {u"Letter"_s, 215.9, 279.4, 6.35, 6.35},
+                                                       {u"A4"_s, 210, 297, 6.35, 6.35}}));
+    }
+    if (!pageSize.isEmpty())
+        admin(u"lpadmin"_s, {u"-p"_s, queue, u"-o"_s, u"PageSize="_s + pageSize});
+    admin(u"lpadmin"_s, {u"-d"_s, queue});
+    const QString lpoptions = m_root.path() + u"/home/.cups/lpoptions"_s;
+    QFile::remove(lpoptions);
+    if (!userDefault.isEmpty())
+        admin(u"lpoptions"_s, {u"-p"_s, queue, u"-o"_s, u"media="_s + userDefault});
+    FixedClock clock(saleMoment);
+    Satis satis(testOptions(QStringLiteral(TALVIREK_SOURCE_DIR), nullptr, &clock));
+    show(satis);
+    ringUpTheSale(satis);
+    const QString document = printAndWait(satis);
+    QFile::remove(lpoptions);
+    QVERIFY2(!document.isEmpty(), "no job reached the queue");
+    QSizeF shown;
+    (void)pdfWords(document, &shown);
+    QVERIFY2(std::abs(shown.width() - page.width()) < 0.5 &&
+                 std::abs(shown.height() - page.height()) < 0.5,
+             qPrintable(u"%1 x %2 pt"_s.arg(shown.width()).arg(shown.height())));
+    const QString carried = newestJobMedia(queue);
+    QVERIFY2(carried.contains(media), qPrintable(carried));
+    QCOMPARE(pdfLines(document), saleLines);
 }
 
 void TestPrintCups::rawQueueGetsEscPos_data() {
     QTest::addColumn<QString>("columnsOption"); // empty: the queue's default
     QTest::addColumn<int>("columns");
-    QTest::newRow("48 columns by default") << QString() << 48;
-    QTest::newRow("32 columns for 58 mm") << u"32"_s << 32;
+    QTest::addColumn<bool>("drawer"); // the queue set with talvirek-drawer-default=yes
+    QTest::newRow("48 columns by default") << QString() << 48 << false;
+    QTest::newRow("32 columns for 58 mm") << u"32"_s << 32 << false;
+    QTest::newRow("with the cash drawer") << QString() << 48 << true;
 }
 
 void TestPrintCups::rawQueueGetsEscPos() {
     QFETCH(QString, columnsOption);
     QFETCH(int, columns);
+    QFETCH(bool, drawer);
     addQueue(u"ham"_s, {}); // no driver: a raw queue
     if (!columnsOption.isEmpty())
         admin(u"lpadmin"_s,
               {u"-p"_s, u"ham"_s, u"-o"_s, u"talvirek-columns-default="_s + columnsOption});
+    if (drawer)
+        admin(u"lpadmin"_s, {u"-p"_s, u"ham"_s, u"-o"_s, u"talvirek-drawer-default=yes"_s});
     admin(u"lpadmin"_s, {u"-d"_s, u"ham"_s});
     const QString options = run(u"lpoptions"_s, {u"-p"_s, u"ham"_s});
     QVERIFY2(options.contains(u"Local Raw Printer"_s), qPrintable(options));
@@ -497,10 +603,15 @@ void TestPrintCups::rawQueueGetsEscPos() {
     QVERIFY(file.open(QIODevice::ReadOnly));
     QByteArray bytes = file.readAll();
 
-    // Initialise, then the Turkish table; the feed and the cut at the end.
+    // Initialise, then the Turkish table; the drawer's pulse on pin 2 (ESC p 0,
+    // 25 and 250 units of 2 ms) where asked, the feed and the cut at the end.
     QVERIFY(bytes.startsWith("\x1b@\x1bt\x0d"));
-    QVERIFY(bytes.endsWith(QByteArray("\x1b" "d\x04\x1dV\x01", 6)));
-    bytes = bytes.mid(5, bytes.size() - 5 - 6);
+    const QByteArray end =
+        (drawer ? QByteArray("\x1bp\x00\x19\xfa", 5) : QByteArray()) + QByteArray("\x1b"
+                                                                                  "d\x04\x1dV\x01",
+                                                                                  6);
+    QVERIFY2(bytes.endsWith(end), bytes.right(16).toHex(' ').constData());
+    bytes = bytes.mid(5, bytes.size() - 5 - end.size());
     QVERIFY(bytes.endsWith('\n'));
     const QStringList printed = fromCodePage857(bytes.chopped(1)).split(u'\n');
     for (const QString& line : printed)

@@ -11,6 +11,48 @@ QString QueueInfo::option(const QString& key) const {
     return {};
 }
 
+namespace {
+// The paper a receipt goes on: the user's own default (lpoptions -o media=...
+// or PageSize=...), else the queue's default as the queue itself names it.
+// (libcups's "media default" answers Letter for a driver queue that lists
+// several sizes, whatever the queue's default.)
+std::optional<QueuePaper> paperOf(http_t* http, cups_dest_t* dest, cups_dinfo_t* details) {
+    const char* wanted = cupsGetOption("media", dest->num_options, dest->options);
+    if (!wanted)
+        wanted = cupsGetOption("PageSize", dest->num_options, dest->options);
+    if (!wanted)
+        wanted = ippGetString(cupsFindDestDefault(http, dest, details, "media"), 0, nullptr);
+    if (!wanted || !*wanted)
+        return std::nullopt;
+    QueuePaper paper;
+    cups_size_t size;
+    if (cupsGetDestMediaByName(http, dest, details, wanted, CUPS_MEDIA_FLAGS_DEFAULT, &size) &&
+        size.width > 0 && size.length > 0) {
+        // CUPS gives hundredths of a millimetre.
+        paper.media = QString::fromUtf8(size.media);
+        paper.width = size.width / 100.0;
+        paper.length = size.length / 100.0;
+        paper.left = size.left / 100.0;
+        paper.right = size.right / 100.0;
+        paper.top = size.top / 100.0;
+        paper.bottom = size.bottom / 100.0;
+        return paper;
+    }
+    // A size the queue does not describe: its dimensions from its name, the usual margins.
+    pwg_media_t* known = pwgMediaForPWG(wanted);
+    if (!known)
+        known = pwgMediaForPPD(wanted);
+    if (!known)
+        known = pwgMediaForLegacy(wanted);
+    if (!known || known->width <= 0 || known->length <= 0)
+        return std::nullopt;
+    paper.media = QString::fromUtf8(known->pwg);
+    paper.width = known->width / 100.0;
+    paper.length = known->length / 100.0;
+    return paper;
+}
+} // namespace
+
 CupsQueue::~CupsQueue() {
     std::lock_guard guard(m_lock);
     if (m_http)
@@ -24,7 +66,8 @@ int CupsQueue::keepWaiting(http_t*, void* self) {
     if (queue->m_cut)
         return 0;
     const auto now = std::chrono::steady_clock::now();
-    const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(now - queue->m_lastCallback);
+    const auto since =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now - queue->m_lastCallback);
     const std::chrono::milliseconds poll(int(pollSeconds * 1000));
     queue->m_silence = since < 2 * poll ? queue->m_silence + since : poll;
     queue->m_lastCallback = now;
@@ -55,25 +98,15 @@ std::optional<QueueInfo> CupsQueue::defaultQueue() {
     QueueInfo info;
     info.name = QString::fromUtf8(dest->name);
     for (int i = 0; i < dest->num_options; ++i)
-        info.options.append({QString::fromUtf8(dest->options[i].name),
-                             QString::fromUtf8(dest->options[i].value)});
+        info.options.append(
+            {QString::fromUtf8(dest->options[i].name), QString::fromUtf8(dest->options[i].value)});
     // CUPS names a queue without a driver this way: what it is sent, it prints as it is.
     const char* model = cupsGetOption("printer-make-and-model", dest->num_options, dest->options);
     info.raw = model && std::strcmp(model, "Local Raw Printer") == 0;
     if (!info.raw && !m_cut) {
         if (cups_dinfo_t* details = cupsCopyDestInfo(m_http, dest)) {
-            cups_size_t size;
-            if (cupsGetDestMediaDefault(m_http, dest, details, 0, &size) && size.width > 0 &&
-                size.length > 0) {
-                // CUPS gives hundredths of a millimetre.
-                info.paper.media = QString::fromUtf8(size.media);
-                info.paper.width = size.width / 100.0;
-                info.paper.length = size.length / 100.0;
-                info.paper.left = size.left / 100.0;
-                info.paper.right = size.right / 100.0;
-                info.paper.top = size.top / 100.0;
-                info.paper.bottom = size.bottom / 100.0;
-            }
+            if (const auto paper = paperOf(m_http, dest, details))
+                info.paper = *paper;
             cupsFreeDestInfo(details);
         }
     }

@@ -166,7 +166,8 @@ QByteArray receiptPdf(const QString& text, const QueuePaper& paper) {
     if (margins.left() + margins.right() >= paper.width ||
         margins.top() + margins.bottom() >= paper.length)
         margins = {};
-    writer.setPageLayout(QPageLayout(size, QPageLayout::Portrait, margins, QPageLayout::Millimeter));
+    writer.setPageLayout(
+        QPageLayout(size, QPageLayout::Portrait, margins, QPageLayout::Millimeter));
     QPainter painter(&writer);
     painter.setFont(QGuiApplication::font());
     drawReceipt(painter, writer, text);
@@ -219,8 +220,8 @@ QByteArray escposReceipt(const QString& text, const EscPosSettings& settings) {
     const int tabWidth = std::max(1, columns / 6);
     QByteArray out;
     out.reserve(text.size() + 64);
-    out += "\x1b@";                                 // initialise
-    out += "\x1bt";                                 // character table:
+    out += "\x1b@";                                     // initialise
+    out += "\x1bt";                                     // character table:
     out += char(std::clamp(settings.codePage, 0, 255)); // code page 857
     for (const QStringView line : QStringView(text).split(lineEnd)) {
         std::u32string row;
@@ -248,7 +249,10 @@ QByteArray escposReceipt(const QString& text, const EscPosSettings& settings) {
             start += length;
         } while (start < row.size());
     }
-    out += "\x1b" "d\x04"; // feed past the cutter
+    if (settings.drawer)
+        out += QByteArray("\x1bp\x00\x19\xfa", 5); // pulse pin 2: 50 ms on, 500 ms off
+    out += "\x1b"
+           "d\x04"; // feed past the cutter
     if (settings.cut)
         out += "\x1dV\x01"; // partial cut
     return out;

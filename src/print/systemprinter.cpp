@@ -25,6 +25,8 @@ EscPosSettings escposSettings(const QueueInfo& queue) {
     const QString cut = queue.option(QStringLiteral("talvirek-cut"));
     if (cut == u"no" || cut == u"false" || cut == u"0")
         s.cut = false;
+    const QString drawer = queue.option(QStringLiteral("talvirek-drawer"));
+    s.drawer = drawer == u"yes" || drawer == u"true" || drawer == u"1";
     return s;
 }
 } // namespace
@@ -84,8 +86,8 @@ private:
         if (cups.connect()) {
             if (const auto queue = cups.defaultQueue()) {
                 if (queue->raw)
-                    cups.send(*queue, escposReceipt(text, escposSettings(*queue)),
-                              CUPS_FORMAT_RAW, jobTitle);
+                    cups.send(*queue, escposReceipt(text, escposSettings(*queue)), CUPS_FORMAT_RAW,
+                              jobTitle);
                 else
                     cups.send(*queue, receiptPdf(text, queue->paper), CUPS_FORMAT_PDF, jobTitle);
             }
