@@ -1,8 +1,17 @@
+#include "print/receiptprinter.h"
 #include "screen/commandline.h"
 #include "screen/satis.h"
 #include "screen/sessionbus.h"
 
 #include <QApplication>
+
+#include <chrono>
+#include <memory>
+
+namespace {
+// After KAPAT the receipts pressed before it still go out, for at most this.
+constexpr std::chrono::seconds receiptsAfterClosing{30};
+} // namespace
 
 int main(int argc, char* argv[]) {
     if (const auto answered = commandline::answerWithoutWindow(argc, argv))
@@ -11,7 +20,15 @@ int main(int argc, char* argv[]) {
     commandline::DisplayGuard guard;
     QApplication app(argc, argv);
     guard.release();
-    Satis satis;
-    satis.showOnItsScreen();
-    return app.exec();
+    SystemPrinter printer;
+    SatisOptions options;
+    options.printer = &printer;
+    auto satis = std::make_unique<Satis>(std::move(options));
+    satis->showOnItsScreen();
+    const int status = app.exec();
+    // The window goes at once; the desktop hears of it before the receipts' wait.
+    satis.reset();
+    QCoreApplication::processEvents();
+    printer.finish(receiptsAfterClosing);
+    return status;
 }

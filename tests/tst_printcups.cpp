@@ -19,6 +19,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <optional>
 
 #include <cups/cups.h>
 #include <iconv.h>
@@ -114,6 +115,8 @@ private slots:
     void faultsAreSilentAndLeaveTheSale();
     void hungSchedulerNeverHoldsTheCounter();
     void slowSchedulerGetsEveryReceiptInOrder();
+    void closingStillSendsPressedReceipts_data();
+    void closingStillSendsPressedReceipts();
     void schedulerThatStopsAndGoesOnGetsTheReceipts();
 
 private:
@@ -733,6 +736,71 @@ void TestPrintCups::slowSchedulerGetsEveryReceiptInOrder() {
                              u"TOPLAM TUTAR : 14,95"_s};
     for (int i = 0; i < 3; ++i)
         QCOMPARE(pdfLines(documents.at(i)).last(), totals.at(i));
+}
+
+enum class Scheduler { Slow, Hung };
+
+void TestPrintCups::closingStillSendsPressedReceipts_data() {
+    QTest::addColumn<Scheduler>("scheduler");
+    QTest::addColumn<int>("boundMs");  // how long the receipts may go on after closing
+    QTest::addColumn<bool>("arrives"); // whether the receipt reaches the queue
+    // A slow scheduler (0.3 s a chunk each way) takes about 6 s for a receipt.
+    QTest::newRow("slow scheduler, 30 s after closing") << Scheduler::Slow << 30000 << true;
+    QTest::newRow("slow scheduler, 2 s after closing: abandoned")
+        << Scheduler::Slow << 2000 << false;
+    QTest::newRow("hung scheduler, 30 s after closing") << Scheduler::Hung << 30000 << false;
+}
+
+void TestPrintCups::closingStillSendsPressedReceipts() {
+    QFETCH(Scheduler, scheduler);
+    QFETCH(int, boundMs);
+    QFETCH(bool, arrives);
+    const QString socket = m_root.path() + u"/closing.sock"_s;
+    std::optional<SlowScheduler> slow;
+    std::optional<HungScheduler> hung;
+    if (scheduler == Scheduler::Slow)
+        QVERIFY(slow.emplace(socket, m_socket, std::chrono::milliseconds(300)).ok);
+    else
+        QVERIFY(hung.emplace(socket).ok);
+    qputenv("CUPS_SERVER", QFile::encodeName(socket));
+    const int before = int(spooledDocuments().size());
+    QElapsedTimer clock;
+    qint64 windowGone = 0, allGone = 0;
+    {
+        // As the program runs: its printer outlives its window.
+        SystemPrinter printer;
+        FixedClock saleClock(saleMoment);
+        auto satis = std::make_unique<Satis>(
+            testOptions(QStringLiteral(TALVIREK_SOURCE_DIR), &printer, &saleClock));
+        show(*satis);
+        ringUpTheSale(*satis);
+        pressYazdir(*satis);
+        QTest::qWait(1000);
+        clock.start(); // KAPAT
+        satis.reset();
+        windowGone = clock.elapsed();
+        printer.finish(std::chrono::milliseconds(boundMs));
+        allGone = clock.elapsed();
+    }
+    qInfo("%s: window gone after %lld ms, printing after %lld ms", QTest::currentDataTag(),
+          windowGone, allGone);
+    QVERIFY2(windowGone < 500, qPrintable(QString::number(windowGone)));
+    // Within the bound, and a cancel of an abandoned job that gives up after 2 s of silence.
+    QVERIFY2(allGone < boundMs + 5000, qPrintable(QString::number(allGone)));
+    qputenv("CUPS_SERVER", m_server.toUtf8());
+    if (arrives) {
+        QCOMPARE(waitForDocuments(before, 1).size(), 1);
+        QVERIFY2(allGone < 15000, qPrintable(QString::number(allGone)));
+    }
+    // No job is left waiting for the rest of its document.
+    QString active;
+    for (int i = 0; i < 50; ++i) {
+        active = run(u"lpstat"_s, {u"-o"_s}).trimmed();
+        if (active.isEmpty())
+            break;
+        QTest::qWait(100);
+    }
+    QVERIFY2(active.isEmpty(), qPrintable(active));
 }
 
 void TestPrintCups::schedulerThatStopsAndGoesOnGetsTheReceipts() {

@@ -3,6 +3,7 @@
 #include <cups/cups.h>
 
 #include <cstring>
+#include <ctime>
 
 QString QueueInfo::option(const QString& key) const {
     for (const auto& [k, v] : options)
@@ -116,6 +117,30 @@ std::optional<QueueInfo> CupsQueue::defaultQueue() {
     return info;
 }
 
+void CupsQueue::cancelAbandoned(const QByteArray& queue, int job, const QByteArray& title,
+                                time_t since) {
+    int never = 0;
+    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                                2000, &never);
+    if (!http)
+        return;
+    // One poll of silence and the cancel is given up too.
+    httpSetTimeout(
+        http, 2.0, [](http_t*, void*) { return 0; }, nullptr);
+    if (job > 0) {
+        cupsCancelJob2(http, queue.constData(), job, 0);
+    } else {
+        cups_job_t* jobs = nullptr;
+        const int count = cupsGetJobs2(http, &jobs, queue.constData(), 1, CUPS_WHICHJOBS_ACTIVE);
+        for (int i = 0; i < count; ++i)
+            if (jobs[i].size == 0 && jobs[i].creation_time >= since - 1 && jobs[i].title &&
+                title == jobs[i].title)
+                cupsCancelJob2(http, queue.constData(), jobs[i].id, 0);
+        cupsFreeJobs(count, jobs);
+    }
+    httpClose(http);
+}
+
 bool CupsQueue::send(const QueueInfo& queue, const QByteArray& document, const char* format,
                      const QString& title) {
     if (!m_http || m_cut)
@@ -126,19 +151,26 @@ bool CupsQueue::send(const QueueInfo& queue, const QByteArray& document, const c
     int count = 0;
     if (!queue.raw && !queue.paper.media.isEmpty())
         count = cupsAddOption("media", queue.paper.media.toUtf8().constData(), count, &options);
+    const time_t asked = time(nullptr);
     const int job = cupsCreateJob(m_http, name.constData(), jobTitle.constData(), count, options);
     cupsFreeOptions(count, options);
-    if (job <= 0)
-        return false;
-    if (cupsStartDocument(m_http, name.constData(), job, jobTitle.constData(), format, 1) !=
-        HTTP_STATUS_CONTINUE)
-        return false;
-    if (cupsWriteRequestData(m_http, document.constData(), std::size_t(document.size())) !=
-        HTTP_STATUS_CONTINUE) {
-        cupsFinishDocument(m_http, name.constData());
+    if (job <= 0) {
+        if (m_cut) // the answer may have been cut off after the job was made
+            cancelAbandoned(name, 0, jobTitle, asked);
         return false;
     }
-    return cupsFinishDocument(m_http, name.constData()) <= IPP_STATUS_OK_EVENTS_COMPLETE;
+    bool sent = false;
+    if (cupsStartDocument(m_http, name.constData(), job, jobTitle.constData(), format, 1) ==
+        HTTP_STATUS_CONTINUE) {
+        const bool written =
+            cupsWriteRequestData(m_http, document.constData(), std::size_t(document.size())) ==
+            HTTP_STATUS_CONTINUE;
+        sent = cupsFinishDocument(m_http, name.constData()) <= IPP_STATUS_OK_EVENTS_COMPLETE &&
+               written;
+    }
+    if (!sent)
+        cancelAbandoned(name, job, jobTitle, asked);
+    return sent;
 }
 
 void CupsQueue::cut() {

@@ -59,6 +59,12 @@ public:
 
 private:
     static int keepWaiting(http_t* http, void* self);
+    // A job begun and never finished would wait as "incoming" for a quarter
+    // of an hour: it is cancelled on a connection of its own, briefly. Where
+    // the scheduler's answer with its number was cut off (job 0), ours are
+    // the empty ones of this title begun since the request.
+    static void cancelAbandoned(const QByteArray& queue, int job, const QByteArray& title,
+                                time_t since);
 
     std::mutex m_lock;
     http_t* m_http = nullptr;

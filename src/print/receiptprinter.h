@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <memory>
 
 class ReceiptPrinter {
@@ -31,6 +32,10 @@ public:
     // ones are dropped.
     ~SystemPrinter() override;
     bool print(const QString& text) override;
+    // Takes no more receipts; those handed over already still go out, for at
+    // most the bound, then the rest is abandoned (a job begun is cancelled).
+    // For closing: the window has gone, the receipts pressed before still print.
+    void finish(std::chrono::milliseconds bound);
 
 private:
     std::unique_ptr<PrintWorker> m_worker;

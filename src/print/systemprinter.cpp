@@ -2,6 +2,7 @@
 #include "receiptlayout.h"
 #include "receiptprinter.h"
 
+#include <QDeadlineTimer>
 #include <QMutex>
 #include <QQueue>
 #include <QThread>
@@ -39,10 +40,20 @@ public:
 
     void enqueue(const QString& text) {
         QMutexLocker lock(&m_mutex);
-        if (m_stopping)
+        if (m_stopping || m_closing)
             return;
         m_jobs.enqueue(text);
         m_wake.wakeOne();
+    }
+
+    void finish(std::chrono::milliseconds bound) {
+        {
+            QMutexLocker lock(&m_mutex);
+            m_closing = true;
+            m_wake.wakeOne();
+        }
+        if (!wait(QDeadlineTimer(bound)))
+            stop();
     }
 
     void stop() {
@@ -63,9 +74,9 @@ protected:
             QString text;
             {
                 QMutexLocker lock(&m_mutex);
-                while (m_jobs.isEmpty() && !m_stopping)
+                while (m_jobs.isEmpty() && !m_stopping && !m_closing)
                     m_wake.wait(&m_mutex);
-                if (m_stopping)
+                if (m_stopping || m_jobs.isEmpty())
                     return;
                 text = m_jobs.dequeue();
             }
@@ -101,6 +112,7 @@ private:
     QQueue<QString> m_jobs;
     CupsQueue* m_current = nullptr;
     bool m_stopping = false;
+    bool m_closing = false; // no more receipts; the thread ends once those handed over are out
 };
 
 SystemPrinter::SystemPrinter()
@@ -109,6 +121,10 @@ SystemPrinter::SystemPrinter()
 }
 
 SystemPrinter::~SystemPrinter() = default;
+
+void SystemPrinter::finish(std::chrono::milliseconds bound) {
+    m_worker->finish(bound);
+}
 
 bool SystemPrinter::print(const QString& text) {
     m_worker->enqueue(text);
