@@ -4,6 +4,7 @@
 //   where  -> NAME X Y ... : centres of the controls to touch, in screen
 //             pixels, and of the open box's buttons (evet, hayir, tamam)
 //   state  -> lines CODE,CODE|- field TEXT|- box X,Y,W,H|- screen W,H active 0|1
+//   activate -> ok: asks the window manager for the keyboard
 #include "screen/satis.h"
 
 #include <QAbstractButton>
@@ -80,7 +81,10 @@ int main(int argc, char* argv[]) {
                 out << where(satis) << '\n';
             else if (command == "state")
                 out << state(satis) << '\n';
-            else
+            else if (command == "activate") {
+                satis.activateWindow();
+                out << "ok\n";
+            } else
                 out << "unknown\n";
             out.flush();
         }

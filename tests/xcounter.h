@@ -4,6 +4,7 @@
 // through XTEST, so keys and touches take the way a cashier's take. A screen
 // that can change its size (xrandr -s) is an Xephyr inside the Xvfb.
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
@@ -76,8 +77,13 @@ public:
             why = QStringLiteral("the probe did not start");
             return;
         }
-        // Ready once the window is up, active, and has its controls in place.
-        for (int i = 0; i < 200; ++i) {
+        // Ready once the window is up, active, and has its controls in place. On
+        // a loaded machine the window manager may come up after the window: it
+        // then focuses it only when the window asks.
+        QElapsedTimer clock;
+        clock.start();
+        bool asked = false;
+        while (clock.elapsed() < 30000 && m_program.state() == QProcess::Running) {
             const QString s = ask("state");
             if (s.endsWith(QStringLiteral("active 1"))) {
                 places = ask("where").split(u' ');
@@ -85,9 +91,13 @@ public:
                 if (ok)
                     return;
             }
+            if (!asked && clock.elapsed() > 3000) {
+                ask("activate");
+                asked = true;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        why = QStringLiteral("the window did not become active");
+        why = QStringLiteral("the window did not become active: ") + ask("state");
     }
 
     ~XCounter() {
