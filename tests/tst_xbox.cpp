@@ -12,12 +12,6 @@ using namespace Qt::StringLiterals;
 namespace {
 const QString probe = QStringLiteral(COUNTER_PROBE);
 
-QString value(const QString& state, const QString& key) {
-    const QStringList parts = state.split(u' ');
-    const qsizetype i = parts.indexOf(key);
-    return i >= 0 && i + 1 < parts.size() ? parts.at(i + 1) : QString();
-}
-
 QRect rectOf(const QString& text) {
     const QStringList n = text.split(u',');
     return n.size() == 4 ? QRect(n[0].toInt(), n[1].toInt(), n[2].toInt(), n[3].toInt()) : QRect();
@@ -32,15 +26,6 @@ bool resizeScreen(const QString& display, QSize size) {
     return run.waitForFinished(10000) && run.exitCode() == 0;
 }
 
-// Polls the probe until the test holds or five seconds have gone; the last state.
-QString waitFor(XCounter& counter, const std::function<bool(const QString&)>& holds) {
-    QElapsedTimer clock;
-    clock.start();
-    QString state;
-    while (!holds(state = counter.ask("state")) && clock.elapsed() < 5000)
-        QTest::qSleep(30);
-    return state;
-}
 } // namespace
 
 enum class Box { Question, Notice };
@@ -74,27 +59,29 @@ void TestXBox::boxFollowsTheScreen() {
     } else {
         counter.touch(u"nakit"_s);
     }
-    QString state = waitFor(counter, [](const QString& s) { return value(s, u"box"_s) != u"-"_s; });
-    QVERIFY2(value(state, u"box"_s) != u"-"_s, qPrintable(state));
+    QString state =
+        counter.waitForState([](const QString& s) { return stateValue(s, u"box"_s) != u"-"_s; });
+    QVERIFY2(stateValue(state, u"box"_s) != u"-"_s, qPrintable(state));
 
     QVERIFY(resizeScreen(counter.display, screen));
     const QRect whole(QPoint(0, 0), screen);
     const QString size = u"%1,%2"_s.arg(screen.width()).arg(screen.height());
     auto placed = [&](const QString& s) {
-        const QRect shown = rectOf(value(s, u"box"_s));
-        return value(s, u"screen"_s) == size && whole.contains(shown) &&
+        const QRect shown = rectOf(stateValue(s, u"box"_s));
+        return stateValue(s, u"screen"_s) == size && whole.contains(shown) &&
                qAbs(shown.center().x() - screen.width() / 2) <= 40 &&
                qAbs(shown.center().y() - screen.height() / 2) <= 40;
     };
-    state = waitFor(counter, placed);
+    state = counter.waitForState(placed);
     QVERIFY2(placed(state), qPrintable(state));
 
     // Still the cashier's to answer, where it now stands.
     counter.refreshPlaces();
     counter.touch(box == Box::Question ? u"hayir"_s : u"tamam"_s);
-    state = waitFor(counter, [](const QString& s) { return value(s, u"box"_s) == u"-"_s; });
-    QCOMPARE(value(state, u"box"_s), u"-"_s);
-    QCOMPARE(value(state, u"lines"_s), box == Box::Question ? u"1"_s : u"-"_s);
+    state =
+        counter.waitForState([](const QString& s) { return stateValue(s, u"box"_s) == u"-"_s; });
+    QCOMPARE(stateValue(state, u"box"_s), u"-"_s);
+    QCOMPARE(stateValue(state, u"lines"_s), box == Box::Question ? u"1"_s : u"-"_s);
 }
 
 QTEST_GUILESS_MAIN(TestXBox)

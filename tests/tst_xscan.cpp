@@ -16,26 +16,11 @@ const QString probe = QStringLiteral(COUNTER_PROBE);
 
 enum class Answer { Evet, Hayir, PersonsEnter };
 
-// A field of the probe's state line: "lines A,B field X box ..." -> the value after key.
-QString field(const QString& state, const QString& key) {
-    const QStringList parts = state.split(u' ');
-    const qsizetype i = parts.indexOf(key);
-    return i >= 0 && i + 1 < parts.size() ? parts.at(i + 1) : QString();
-}
-
 // Waits until the probe's state has the key at the value (or the time is up).
 QString waitFor(XCounter& counter, const QString& key,
                 const std::function<bool(const QString&)>& ok, int ms = 5000) {
-    QElapsedTimer clock;
-    clock.start();
-    QString state;
-    do {
-        state = counter.ask("state");
-        if (ok(field(state, key)))
-            return state;
-        QTest::qSleep(20);
-    } while (clock.elapsed() < ms);
-    return state;
+    return counter.waitForState([&](const QString& state) { return ok(stateValue(state, key)); },
+                                ms);
 }
 
 bool boxOpen(const QString& box) {
@@ -62,8 +47,8 @@ QString answer(XCounter& counter, Answer how) {
 // One EKMEK line on the screen, the field empty.
 bool oneLine(XCounter& counter) {
     counter.touch(u"hizlitus1a"_s);
-    return field(waitFor(counter, u"lines"_s, [](const QString& l) { return l == u"1"; }),
-                 u"lines"_s) == u"1";
+    return stateValue(waitFor(counter, u"lines"_s, [](const QString& l) { return l == u"1"; }),
+                      u"lines"_s) == u"1";
 }
 } // namespace
 
@@ -139,16 +124,17 @@ void TestXScan::touchDuringAScan() {
     // then the scan shows in the sale until the answer places it.)
     QTest::qSleep(400);
     QString state = waitFor(counter, u"box"_s, boxOpen);
-    QVERIFY2(boxOpen(field(state, u"box"_s)), qPrintable(state));
-    QVERIFY2(field(state, u"lines"_s) == u"1"_s || field(state, u"lines"_s) == u"1,"_s + code,
+    QVERIFY2(boxOpen(stateValue(state, u"box"_s)), qPrintable(state));
+    QVERIFY2(stateValue(state, u"lines"_s) == u"1"_s ||
+                 stateValue(state, u"lines"_s) == u"1,"_s + code,
              qPrintable(state));
 
     state = answer(counter, how);
-    QVERIFY2(!boxOpen(field(state, u"box"_s)), qPrintable(state));
+    QVERIFY2(!boxOpen(stateValue(state, u"box"_s)), qPrintable(state));
     state = waitFor(
         counter, u"lines"_s, [&](const QString& l) { return l == lines; }, 2000);
-    QCOMPARE(field(state, u"lines"_s), lines);
-    QCOMPARE(field(state, u"field"_s), u"-"_s);
+    QCOMPARE(stateValue(state, u"lines"_s), lines);
+    QCOMPARE(stateValue(state, u"field"_s), u"-"_s);
 }
 
 void TestXScan::scannerTypesIntoTheQuestion_data() {
@@ -164,7 +150,7 @@ void TestXScan::scannerTypesIntoTheQuestion() {
     QVERIFY2(counter.ok, qPrintable(counter.why));
     QVERIFY(oneLine(counter));
     counter.touch(u"satisiptal"_s);
-    QVERIFY(boxOpen(field(waitFor(counter, u"box"_s, boxOpen), u"box"_s)));
+    QVERIFY(boxOpen(stateValue(waitFor(counter, u"box"_s, boxOpen), u"box"_s)));
     QTest::qSleep(300);
 
     auto at = XCounter::Clock::now();
@@ -177,13 +163,13 @@ void TestXScan::scannerTypesIntoTheQuestion() {
     counter.enter();
     QTest::qSleep(400);
     QString state = counter.ask("state");
-    QVERIFY2(boxOpen(field(state, u"box"_s)), qPrintable(state));
+    QVERIFY2(boxOpen(stateValue(state, u"box"_s)), qPrintable(state));
 
     state = answer(counter, Answer::Hayir);
     state = waitFor(
         counter, u"lines"_s, [](const QString& l) { return l == u"1,"_s + code; }, 2000);
-    QCOMPARE(field(state, u"lines"_s), u"1,"_s + code);
-    QCOMPARE(field(state, u"field"_s), u"-"_s);
+    QCOMPARE(stateValue(state, u"lines"_s), u"1,"_s + code);
+    QCOMPARE(stateValue(state, u"field"_s), u"-"_s);
 }
 
 void TestXScan::personAnswers_data() {
@@ -209,7 +195,7 @@ void TestXScan::personAnswers() {
     }
     QTest::qSleep(300);
     counter.touch(u"satisiptal"_s);
-    QVERIFY(boxOpen(::field(waitFor(counter, u"box"_s, boxOpen), u"box"_s)));
+    QVERIFY(boxOpen(stateValue(waitFor(counter, u"box"_s, boxOpen), u"box"_s)));
     QTest::qSleep(300);
     for (int i = 0; i < typedInto; ++i) {
         counter.digit(code.at(i));
@@ -218,11 +204,11 @@ void TestXScan::personAnswers() {
     QTest::qSleep(150);
     // Enter is the default answer: Evet, the sale is cleared.
     QString state = answer(counter, Answer::PersonsEnter);
-    QVERIFY2(!boxOpen(::field(state, u"box"_s)), qPrintable(state));
+    QVERIFY2(!boxOpen(stateValue(state, u"box"_s)), qPrintable(state));
     state = waitFor(
         counter, u"lines"_s, [](const QString& l) { return l == u"-"_s; }, 2000);
-    QCOMPARE(::field(state, u"lines"_s), u"-"_s);
-    QCOMPARE(::field(state, u"field"_s), field);
+    QCOMPARE(stateValue(state, u"lines"_s), u"-"_s);
+    QCOMPARE(stateValue(state, u"field"_s), field);
 }
 
 QTEST_GUILESS_MAIN(TestXScan)

@@ -16,6 +16,7 @@
 #include <X11/keysym.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 class XCounter {
@@ -136,6 +137,16 @@ public:
     }
     void refreshPlaces() { places = ask("where").split(u' '); }
 
+    // Asks for the state until it holds or the time is up; the last state.
+    QString waitForState(const std::function<bool(const QString&)>& holds, int ms = 5000) {
+        QElapsedTimer clock;
+        clock.start();
+        QString state;
+        while (!holds(state = ask("state")) && clock.elapsed() < ms)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return state;
+    }
+
     // A key stroke, down and up, sent at once.
     void key(KeySym sym) {
         const KeyCode code = XKeysymToKeycode(m_dpy, sym);
@@ -177,6 +188,13 @@ private:
     QProcess m_program;
     Display* m_dpy = nullptr;
 };
+
+// One value of the probe's state line ("lines A,B field X box ..."): the word after the key.
+inline QString stateValue(const QString& state, const QString& key) {
+    const QStringList parts = state.split(u' ');
+    const qsizetype i = parts.indexOf(key);
+    return i >= 0 && i + 1 < parts.size() ? parts.at(i + 1) : QString();
+}
 
 // Waits until a moment, for keys that must come at a scanner's pace.
 inline void sleepUntil(XCounter::Clock::time_point t) {
