@@ -20,6 +20,8 @@ int main(int argc, char* argv[]) {
     commandline::DisplayGuard guard;
     QApplication app(argc, argv);
     guard.release();
+    if (const auto refused = commandline::refuseUnknownOptions(QCoreApplication::arguments()))
+        return *refused;
     SystemPrinter printer;
     SatisOptions options;
     options.printer = &printer;

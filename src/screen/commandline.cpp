@@ -60,6 +60,19 @@ std::optional<int> answerWithoutWindow(int argc, char* argv[]) {
     return std::nullopt;
 }
 
+std::optional<int> refuseUnknownOptions(const QStringList& arguments) {
+    for (const QString& argument : arguments.mid(1)) {
+        if (argument.startsWith(u'-')) {
+            const QString line = QStringLiteral("talvirek: bilinmeyen seçenek %1 (unknown option; "
+                                                "see talvirek --help)\n")
+                                     .arg(argument);
+            std::fputs(line.toUtf8().constData(), stderr);
+            return 2;
+        }
+    }
+    return std::nullopt;
+}
+
 DisplayGuard::DisplayGuard()
     : m_active(true) {
     previousHandler = qInstallMessageHandler(startupMessages);
