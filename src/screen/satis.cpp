@@ -449,8 +449,8 @@ void Satis::fisyazdir() {
     }
     const QString text = fisMetni(m_grid, *m_options.clock, maker::hostName());
     Text33->setText(text);
-    // Printing runs to its end here, without letting other events in, so that a
-    // second press or a scan meanwhile cannot interleave with this document.
+    // The text is composed now and queued whole: the counter goes on at once,
+    // and receipts go out one after another in the order of the presses.
     m_options.printer->print(text);
     focusBarcode();
 }
