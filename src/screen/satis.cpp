@@ -377,15 +377,19 @@ void Satis::askNow() {
 }
 
 bool Satis::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == satisiptal && event->type() == QEvent::MouseButtonPress)
+    if (watched == satisiptal && event->type() == QEvent::MouseButtonPress) {
         m_clearPressTime = static_cast<QInputEvent*>(event)->timestamp();
+        m_clearPressedAt.start();
+    }
     return QWidget::eventFilter(watched, event);
 }
 
 void Satis::clearAsked() {
     // Scans whose Enter came at the touch or after it belong to the next sale,
     // even where the window system delivered them before the touch.
-    if (!m_pendingAsk && m_clearPressTime > 0) {
+    constexpr qint64 touchLongestMs = 2000;
+    if (!m_pendingAsk && m_clearPressTime > 0 && m_clearPressedAt.isValid() &&
+        m_clearPressedAt.elapsed() < touchLongestMs) {
         for (const RungScan& scan : m_recentScans)
             if (scan.enterTime >= m_clearPressTime)
                 m_lateScans.append(scan.code);

@@ -109,7 +109,8 @@ private:
     };
     std::deque<RungScan> m_recentScans;
     quint64 m_clearPressTime = 0;
-    QStringList m_lateScans; // rung up into the sale after the touch that clears it
+    QElapsedTimer m_clearPressedAt; // a press that never became a click goes stale
+    QStringList m_lateScans;        // rung up into the sale after the touch that clears it
     bool m_picturesLoaded = false;
     std::unique_ptr<PictureLoader> m_pictures;
     bool m_followsScreen = false;
