@@ -2,9 +2,12 @@
 // tests that drive it from outside through the X server. It answers one line
 // on standard output for each line on standard input:
 //   where  -> NAME X Y ... : centres of the controls to touch, in screen
-//             pixels, and of the open box's buttons (evet, hayir, tamam)
+//             pixels, and of the open box's buttons (evet, hayir, tamam);
+//             boxat WINDOW X Y: the open box's window and its origin
 //   state  -> lines CODE,CODE|- field TEXT|- box X,Y,W,H|- screen W,H active 0|1
 //   activate -> ok: asks the window manager for the keyboard
+//   stall MS -> (no answer): keeps the counter busy for MS milliseconds, as a
+//               slow moment of the machine would
 #include "screen/satis.h"
 
 #include <QAbstractButton>
@@ -13,6 +16,7 @@
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QTextStream>
+#include <QThread>
 
 #include <unistd.h>
 
@@ -34,6 +38,10 @@ QString where(Satis& satis) {
         for (const auto& [button, name] : buttons)
             if (QAbstractButton* b = box->button(button))
                 out << QString::fromLatin1(name) + u' ' + centre(b);
+        // Where the box's own window stands as the counter believes, for the
+        // test to wait until the X server has it there too.
+        const QPoint origin = box->mapToGlobal(QPoint(0, 0)) * box->devicePixelRatioF();
+        out << QStringLiteral("boxat %1 %2 %3").arg(box->winId()).arg(origin.x()).arg(origin.y());
     }
     return out.join(u' ');
 }
@@ -84,6 +92,9 @@ int main(int argc, char* argv[]) {
             else if (command == "activate") {
                 satis.activateWindow();
                 out << "ok\n";
+            } else if (command.startsWith("stall ")) {
+                QThread::msleep(command.mid(6).toULong());
+                continue;
             } else
                 out << "unknown\n";
             out.flush();

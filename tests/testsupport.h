@@ -6,8 +6,13 @@
 #include "screen/satis.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
 #include <QStringList>
 #include <QTest>
+#include <QTimer>
+
+#include <functional>
 
 // Keeps every document instead of printing it.
 class RecordingPrinter final : public ReceiptPrinter {
@@ -19,6 +24,26 @@ public:
     QStringList documents;
     bool accept = true;
 };
+
+// Runs the steps once a message box of the window is open; call it before
+// the press that opens it. The box opens only after the counter has taken in
+// what the window system had already handed it, so the steps wait for it.
+inline void whenBoxOpens(const std::function<void(QMessageBox*)>& steps) {
+    auto* poll = new QTimer;
+    auto* waited = new QElapsedTimer;
+    waited->start();
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, waited, steps] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box && waited->elapsed() < 10000)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        delete waited;
+        if (box)
+            steps(box);
+    });
+    poll->start(1);
+}
 
 // Sends one character as a key press and release to the window's focus control,
 // with the key code a keyboard would give it and the character as its text.

@@ -121,9 +121,7 @@ void TestReceipt::emptySaleSaysSoAndPrintsNothing() {
     QString title, button;
     QMessageBox::Icon icon = QMessageBox::Warning;
     int buttons = 0;
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        QVERIFY(box);
+    whenBoxOpens([&](QMessageBox* box) {
         title = box->windowTitle();
         icon = box->icon();
         buttons = int(box->buttons().size());

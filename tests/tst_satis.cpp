@@ -256,9 +256,7 @@ void TestSatis::realQuestionBoxSpeaksTurkish() {
     QString title, yes, no, defaultText;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     auto answer = [&](bool pressYes) {
-        QTimer::singleShot(0, [&, pressYes] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            QVERIFY(box);
+        whenBoxOpens([&, pressYes](QMessageBox* box) {
             title = box->windowTitle();
             icon = box->icon();
             yes = box->button(QMessageBox::Yes)->text();

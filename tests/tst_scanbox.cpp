@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 
 using namespace Qt::StringLiterals;
@@ -48,9 +49,7 @@ enum class Answer { PersonsEnter, Evet, Hayir, Tamam };
 // Runs steps while the box opened by the press is up; the last one answers it.
 void whileBoxIsOpen(QWidget* button, const std::function<void(QMessageBox*)>& steps) {
     bool ran = false;
-    QTimer::singleShot(0, [&] {
-        QMessageBox* box = openBox();
-        QVERIFY(box);
+    whenBoxOpens([&](QMessageBox* box) {
         // Keys reach the box once the window system has given it the focus.
         QTRY_VERIFY(QGuiApplication::focusWindow() == box->windowHandle());
         steps(box);
@@ -87,6 +86,8 @@ private slots:
     void scanWhileTheClearQuestionIsOpen_data();
     void scanWhileTheClearQuestionIsOpen();
     void scanWhileNothingToPrintIsOpen();
+    void scanBegunInTheField_data();
+    void scanBegunInTheField();
 };
 
 void TestScanBox::scanWhileTheClearQuestionIsOpen_data() {
@@ -149,6 +150,52 @@ void TestScanBox::scanWhileNothingToPrintIsOpen() {
     QCOMPARE(s.satis.grid().cell(2, 1), u"4006381333931"_s);
     QCOMPARE(s.find<QLineEdit>(u"barkod"_s)->text(), u"12"_s);
     QCOMPARE(s.printer.documents.size(), 0);
+}
+
+void TestScanBox::scanBegunInTheField_data() {
+    QTest::addColumn<int>("inField");  // digits the field holds when the box opens
+    QTest::addColumn<int>("pauseMs");  // from the field's last key to the box's first
+    QTest::addColumn<Answer>("how");
+    QTest::addColumn<int>("lines");    // afterwards
+    QTest::addColumn<QString>("field");
+    // The counter was busy: the box opened in the middle of a scan.
+    QTest::newRow("4 digits, Evet: the whole scan starts the new sale")
+        << 4 << 0 << Answer::Evet << 1 << QString();
+    QTest::newRow("4 digits, Hayır: the whole scan joins the sale")
+        << 4 << 0 << Answer::Hayir << 4 << QString();
+    QTest::newRow("all digits, only the Enter left: Hayır")
+        << 13 << 0 << Answer::Hayir << 4 << QString();
+    // Digits a person typed before touching are the field's still.
+    QTest::newRow("typed by hand, then a scan: Hayır")
+        << 4 << 400 << Answer::Hayir << 4 << scan.left(4);
+}
+
+void TestScanBox::scanBegunInTheField() {
+    QFETCH(int, inField);
+    QFETCH(int, pauseMs);
+    QFETCH(Answer, how);
+    QFETCH(int, lines);
+    QFETCH(QString, field);
+    // A gap of 0: the box opens at once, whatever the field holds.
+    ShownScreen s(QStringLiteral(TALVIREK_SOURCE_DIR), ShownScreen::RealBoxes, 0);
+    for (int key : {1, 1, 1})
+        QTest::mouseClick(s.find<QWidget>(u"hizlitus%1a"_s.arg(key)), Qt::LeftButton);
+    for (QChar c : scan.left(inField))
+        stroke(Qt::Key(Qt::Key_0 + c.digitValue()), QString(c));
+    QTest::qWait(std::max(pauseMs, 5)); // then a gap of 0 is over
+    bool stillOpen = false;
+    whileBoxIsOpen(s.find<QPushButton>(u"satisiptal"_s), [&](QMessageBox* box) {
+        const QString rest = pauseMs > 0 ? scan : scan.mid(inField);
+        for (QChar c : rest)
+            stroke(Qt::Key(Qt::Key_0 + c.digitValue()), QString(c));
+        stroke(Qt::Key_Return);
+        stillOpen = openBox() == box;
+        answer(box, how);
+    });
+    QVERIFY2(stillOpen, "the scan answered the question");
+    QCOMPARE(s.satis.grid().lineCount(), lines);
+    QCOMPARE(s.satis.grid().cell(lines, 1), scan);
+    QCOMPARE(s.find<QLineEdit>(u"barkod"_s)->text(), field);
 }
 
 QTEST_MAIN(TestScanBox)

@@ -106,9 +106,7 @@ void TestWindow::boxesAreSizedForAFinger() {
     QList<QSize> buttons;
     int fontPixels = 0, width = 0;
     QString defaultText;
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        QVERIFY(box);
+    whenBoxOpens([&](QMessageBox* box) {
         (void)QTest::qWaitForWindowExposed(box);
         for (QAbstractButton* b : box->buttons()) {
             texts.append(b->text());
@@ -158,9 +156,7 @@ void TestWindow::openBoxFollowsTheWindow() {
     w.satis.windowHandle()->setScreen(screenNamed(from));
     QTRY_COMPARE(w.satis.geometry(), screenNamed(from)->availableGeometry());
     QRect before, after;
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        QVERIFY(box);
+    whenBoxOpens([&](QMessageBox* box) {
         (void)QTest::qWaitForWindowExposed(box);
         before = box->frameGeometry();
         // The window goes to another screen while the box is open; the box is

@@ -70,24 +70,33 @@ void TestXScan::touchDuringAScan_data() {
     QTest::addColumn<Answer>("how");
     QTest::addColumn<QString>("lines"); // the sale once the question is answered
     QTest::addColumn<bool>("keypad");   // the scanner types on the keypad, NumLock off
+    QTest::addColumn<int>("busyMs");    // the counter is busy this long from the touch
     const QString fresh = code, kept = u"1,"_s + code;
     for (int before : {2, 8, 11, 13})
         for (int after : {0, 20, 40})
             QTest::addRow("%d digits, next key %d ms after the touch, Evet", before, after)
-                << before << 10 << after << Answer::Evet << fresh << false;
+                << before << 10 << after << Answer::Evet << fresh << false << 0;
     // The scan begins as the box opens.
     for (int after : {0, 5, 10, 20, 40, 100})
         QTest::addRow("0 digits, first key %d ms after the touch, Evet", after)
-            << 0 << 10 << after << Answer::Evet << fresh << false;
+            << 0 << 10 << after << Answer::Evet << fresh << false << 0;
     QTest::newRow("0 digits, first key 5 ms after the touch, on the keypad")
-        << 0 << 10 << 5 << Answer::Evet << fresh << true;
-    QTest::newRow("8 digits, on the keypad") << 8 << 10 << 10 << Answer::Evet << fresh << true;
-    QTest::newRow("11 digits, Hayır") << 11 << 10 << 10 << Answer::Hayir << kept << false;
-    QTest::newRow("13 digits, Hayır") << 13 << 10 << 30 << Answer::Hayir << kept << false;
+        << 0 << 10 << 5 << Answer::Evet << fresh << true << 0;
+    QTest::newRow("8 digits, on the keypad") << 8 << 10 << 10 << Answer::Evet << fresh << true << 0;
+    QTest::newRow("11 digits, Hayır") << 11 << 10 << 10 << Answer::Hayir << kept << false << 0;
+    QTest::newRow("13 digits, Hayır") << 13 << 10 << 30 << Answer::Hayir << kept << false << 0;
     QTest::newRow("slow scanner, 90 ms a key, 8 digits, Evet")
-        << 8 << 90 << 40 << Answer::Evet << fresh << false;
+        << 8 << 90 << 40 << Answer::Evet << fresh << false << 0;
     QTest::newRow("slow scanner, 60 ms a key, 13 digits, Hayır")
-        << 13 << 60 << 40 << Answer::Hayir << kept << false;
+        << 13 << 60 << 40 << Answer::Hayir << kept << false << 0;
+    // The counter is busy when the touch comes: the digits before it have
+    // long been handled, those after it wait with the touch.
+    QTest::newRow("2 digits, counter busy at the touch, Evet")
+        << 2 << 10 << 40 << Answer::Evet << fresh << false << 300;
+    QTest::newRow("8 digits, counter busy at the touch, Hayır")
+        << 8 << 10 << 40 << Answer::Hayir << kept << false << 300;
+    QTest::newRow("13 digits, counter busy at the touch, Evet")
+        << 13 << 10 << 40 << Answer::Evet << fresh << false << 300;
 }
 
 void TestXScan::touchDuringAScan() {
@@ -97,6 +106,7 @@ void TestXScan::touchDuringAScan() {
     QFETCH(Answer, how);
     QFETCH(QString, lines);
     QFETCH(bool, keypad);
+    QFETCH(int, busyMs);
     XCounter counter(probe);
     QVERIFY2(counter.ok, qPrintable(counter.why));
     QVERIFY(oneLine(counter));
@@ -108,8 +118,16 @@ void TestXScan::touchDuringAScan() {
         keypad ? counter.keypadDigit(code.at(i)) : counter.digit(code.at(i));
     }
     // The touch lands between two strokes of the scanner.
-    if (before > 0)
+    if (busyMs > 0) {
+        const QString typed = code.left(before);
+        QCOMPARE(stateValue(waitFor(counter, u"field"_s,
+                                    [&](const QString& f) { return f == typed; }),
+                            u"field"_s),
+                 typed);
+        counter.tell("stall " + QByteArray::number(busyMs));
+    } else if (before > 0) {
         sleepUntil(at - gap + milliseconds(std::min(5, gapMs / 2)));
+    }
     counter.touch(u"satisiptal"_s);
     at = XCounter::Clock::now() + milliseconds(afterMs);
     for (int i = before; i < code.size(); ++i, at += gap) {

@@ -118,6 +118,12 @@ public:
     XCounter& operator=(const XCounter&) = delete;
 
     // One line of the probe's answer.
+    // A command with no answer.
+    void tell(const QByteArray& command) {
+        m_program.write(command + '\n');
+        m_program.waitForBytesWritten(1000);
+    }
+
     QString ask(const char* command) {
         m_program.write(QByteArray(command) + '\n');
         m_program.waitForBytesWritten(1000);
@@ -135,7 +141,25 @@ public:
             return {-1, -1};
         return {places.at(i + 1).toInt(), places.at(i + 2).toInt()};
     }
-    void refreshPlaces() { places = ask("where").split(u' '); }
+    // The controls' places; with a box open, once the X server has the box
+    // where the counter put it (a window manager may move it a moment later).
+    void refreshPlaces() {
+        QElapsedTimer clock;
+        clock.start();
+        do {
+            places = ask("where").split(u' ');
+            const qsizetype at = places.indexOf(QStringLiteral("boxat"));
+            if (at < 0 || at + 3 >= places.size())
+                return;
+            const Window box = places.at(at + 1).toULong();
+            int x = 0, y = 0;
+            Window child = 0;
+            if (XTranslateCoordinates(m_dpy, box, DefaultRootWindow(m_dpy), 0, 0, &x, &y, &child) &&
+                x == places.at(at + 2).toInt() && y == places.at(at + 3).toInt())
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        } while (clock.elapsed() < 5000);
+    }
 
     // Asks for the state until it holds or the time is up; the last state.
     QString waitForState(const std::function<bool(const QString&)>& holds, int ms = 5000) {

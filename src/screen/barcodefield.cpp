@@ -3,6 +3,7 @@
 #include "sale/barcode.h"
 
 #include <QClipboard>
+#include <QDateTime>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
@@ -109,6 +110,12 @@ void BarcodeField::typeCodeCharacter(QChar c) {
     insert(QString(c));
 }
 
+qint64 BarcodeField::strokeTime(const QKeyEvent* event) {
+    if (event->timestamp() > 0)
+        return qint64(event->timestamp());
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
 qint64 BarcodeField::msSinceCodeKey() const {
     return m_lastCodeKey.isValid() ? m_lastCodeKey.elapsed() : -1;
 }
@@ -153,6 +160,7 @@ void BarcodeField::keyPressEvent(QKeyEvent* event) {
         // general key handling, which is most of the cost of a scan.
         event->accept();
         m_lastCodeKey.start();
+        m_codeKeyTime = strokeTime(event);
         typeCodeCharacter(c);
         return;
     }

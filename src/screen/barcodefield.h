@@ -24,6 +24,12 @@ public:
     qint64 msSinceCodeKey() const;
     // The window system's time of the last Enter (0: none, or no time given).
     quint64 lastEnterTime() const { return m_enterTime; }
+    // When the last code key was struck, as strokeTime() tells it (-1: none yet).
+    qint64 lastCodeKeyTime() const { return m_codeKeyTime; }
+    // When a key was struck: the window system's own time when it gives one
+    // (keys that queued up while the counter was busy still show the pace they
+    // were typed at), else the wall clock's milliseconds.
+    static qint64 strokeTime(const QKeyEvent* event);
 
 signals:
     // Enter was pressed; the key itself never reaches the text.
@@ -50,4 +56,5 @@ private:
     // handled just after it may have landed in the middle of a scan.
     QElapsedTimer m_lastCodeKey;
     quint64 m_enterTime = 0;
+    qint64 m_codeKeyTime = -1;
 };

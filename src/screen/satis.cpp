@@ -368,6 +368,11 @@ void Satis::askNow() {
     constexpr qint64 longestWaitMs = 2000;
     if (!m_pendingAsk)
         return;
+    // Keys and touches the window system has handed over already reach the
+    // counter first: once the box is open, its window would drop them.
+    QCoreApplication::processEvents();
+    if (!m_pendingAsk)
+        return; // a scan's Enter among them opened the box
     if (barkod->scanMayGoOn(m_options.scanGapMs) && m_askedAt.elapsed() < longestWaitMs) {
         m_scanEnds->start(int(m_options.scanGapMs + 1 - barkod->msSinceCodeKey()));
         return;
@@ -400,7 +405,7 @@ void Satis::clearAsked() {
 }
 
 void Satis::askClear() {
-    ScanKeeper keeper(this);
+    ScanKeeper keeper(this, barkod);
     const bool yes = m_options.dialogs->sor(this, clearQuestion);
     keeper.stop();
     // A scan made while the question was open belongs to the sale that
@@ -425,6 +430,8 @@ void Satis::ringUp(const QString& code) {
 }
 
 void Satis::replayScans(const ScanKeeper& keeper) {
+    if (keeper.tookFieldText())
+        barkod->clear();
     for (const QString& code : std::exchange(m_heldScans, {}))
         ringUp(code);
     for (const QString& code : keeper.scans())
@@ -439,7 +446,7 @@ void Satis::satistemizle() {
 }
 
 void Satis::tellNothingToPrint() {
-    ScanKeeper keeper(this);
+    ScanKeeper keeper(this, barkod);
     m_options.dialogs->bildir(this, nothingToPrint);
     keeper.stop();
     replayScans(keeper);

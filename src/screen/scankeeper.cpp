@@ -4,13 +4,14 @@
 #include "x11keys.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QWidget>
 
-ScanKeeper::ScanKeeper(QWidget* window)
-    : m_window(window) {
+ScanKeeper::ScanKeeper(QWidget* window, const BarcodeField* field)
+    : m_window(window)
+    , m_fieldText(field->text())
+    , m_fieldKeyTime(field->lastCodeKeyTime()) {
     QCoreApplication::instance()->installEventFilter(this);
     if (QGuiApplication::platformName() == u"xcb" && m_window->windowHandle()) {
         m_native = true;
@@ -31,15 +32,17 @@ void ScanKeeper::stop() {
         QCoreApplication::instance()->removeNativeEventFilter(this);
 }
 
-qint64 ScanKeeper::keyTime(const QKeyEvent* event) {
-    // The window system's own time of the stroke when it gives one: keys that
-    // queued up while the counter was busy still show the pace they were typed at.
-    if (event->timestamp() > 0)
-        return qint64(event->timestamp());
-    return QDateTime::currentMSecsSinceEpoch();
-}
-
 bool ScanKeeper::take(QChar c, bool enter, qint64 time) {
+    if (!m_fieldText.isEmpty()) {
+        // Only the first key can carry on what the field holds.
+        if (m_fieldKeyTime >= 0 && time - m_fieldKeyTime <= scannerGapMs) {
+            m_current = m_fieldText;
+            m_lastKey = m_fieldKeyTime;
+            m_atScannerPace = true;
+            m_tookField = true;
+        }
+        m_fieldText.clear();
+    }
     if (!c.isNull()) {
         if (m_current.isEmpty())
             m_atScannerPace = true;
@@ -89,5 +92,5 @@ bool ScanKeeper::eventFilter(QObject* watched, QEvent* event) {
         event->accept();
         return true;
     }
-    return take(c, enter, keyTime(key));
+    return take(c, enter, BarcodeField::strokeTime(key));
 }

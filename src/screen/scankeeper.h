@@ -6,6 +6,10 @@
 // and its Enter never reaches the box. A person's Enter (after no digits, or
 // after digits typed at a person's pace) still answers the box.
 //
+// A scan may have begun in the barcode field before the box opened: when the
+// keeper's first key follows the field's last one at a scanner's pace, what
+// the field holds is the start of that scan, and the keeper takes it over.
+//
 // Between the box's appearing and the window system's giving it the keyboard,
 // keys still go to the counter's window, which the box blocks: Qt drops them
 // before any event filter. On X11 the keeper takes them from the window
@@ -16,6 +20,7 @@
 #include <QString>
 #include <QStringList>
 
+class BarcodeField;
 class QKeyEvent;
 class QWidget;
 
@@ -29,7 +34,7 @@ public:
     // A scan has at least this many characters before its Enter.
     static constexpr int scanLength = 3;
 
-    explicit ScanKeeper(QWidget* window);
+    ScanKeeper(QWidget* window, const BarcodeField* field);
     ~ScanKeeper() override;
 
     // Stops keeping: keys go where they always go again.
@@ -38,6 +43,9 @@ public:
     QStringList scans() const { return m_scans; }
     // Code characters typed after the last scan, not ended by Enter.
     QString pending() const { return m_current; }
+    // Whether the field's text became the start of a kept scan (and so is no
+    // longer the field's).
+    bool tookFieldText() const { return m_tookField; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -46,7 +54,6 @@ protected:
 private:
     // One key: a code character, or Enter. True when the keeper took it.
     bool take(QChar c, bool enter, qint64 time);
-    qint64 keyTime(const QKeyEvent* event);
 
     QWidget* m_window;
     bool m_active = true;
@@ -55,4 +62,8 @@ private:
     QString m_current;
     bool m_atScannerPace = true;
     qint64 m_lastKey = -1;
+    // The field's text when the box opened, and when its last key was struck.
+    QString m_fieldText;
+    qint64 m_fieldKeyTime = -1;
+    bool m_tookField = false;
 };
