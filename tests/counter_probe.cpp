@@ -5,6 +5,7 @@
 //             pixels, and of the open box's buttons (evet, hayir, tamam);
 //             boxat WINDOW X Y: the open box's window and its origin
 //   state  -> lines CODE,CODE|- field TEXT|- box X,Y,W,H|- screen W,H active 0|1
+//             window X,Y,W,H
 //   activate -> ok: asks the window manager for the keyboard
 //   stall MS -> (no answer): keeps the counter busy for MS milliseconds, as a
 //               slow moment of the machine would
@@ -58,12 +59,17 @@ QString state(Satis& satis) {
         box = QStringLiteral("%1,%2,%3,%4").arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height());
     }
     const QSize screen = satis.screen()->geometry().size();
-    return QStringLiteral("lines %1 field %2 box %3 screen %4,%5 active %6")
+    const QRect window = satis.frameGeometry();
+    return QStringLiteral("lines %1 field %2 box %3 screen %4,%5 active %6 window %7,%8,%9,%10")
         .arg(codes.isEmpty() ? QStringLiteral("-") : codes.join(u','),
              text.isEmpty() ? QStringLiteral("-") : text, box)
         .arg(screen.width())
         .arg(screen.height())
-        .arg(satis.isActiveWindow() || QApplication::activeModalWidget() ? 1 : 0);
+        .arg(satis.isActiveWindow() || QApplication::activeModalWidget() ? 1 : 0)
+        .arg(window.x())
+        .arg(window.y())
+        .arg(window.width())
+        .arg(window.height());
 }
 } // namespace
 

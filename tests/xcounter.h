@@ -19,6 +19,13 @@
 #include <functional>
 #include <thread>
 
+// One value of the probe's state line ("lines A,B field X box ..."): the word after the key.
+inline QString stateValue(const QString& state, const QString& key) {
+    const QStringList parts = state.split(u' ');
+    const qsizetype i = parts.indexOf(key);
+    return i >= 0 && i + 1 < parts.size() ? parts.at(i + 1) : QString();
+}
+
 class XCounter {
 public:
     using Clock = std::chrono::steady_clock;
@@ -86,7 +93,7 @@ public:
         bool asked = false;
         while (clock.elapsed() < 30000 && m_program.state() == QProcess::Running) {
             const QString s = ask("state");
-            if (s.endsWith(QStringLiteral("active 1"))) {
+            if (stateValue(s, QStringLiteral("active")) == u"1") {
                 places = ask("where").split(u' ');
                 ok = places.size() >= 12;
                 if (ok)
@@ -213,12 +220,6 @@ private:
     Display* m_dpy = nullptr;
 };
 
-// One value of the probe's state line ("lines A,B field X box ..."): the word after the key.
-inline QString stateValue(const QString& state, const QString& key) {
-    const QStringList parts = state.split(u' ');
-    const qsizetype i = parts.indexOf(key);
-    return i >= 0 && i + 1 < parts.size() ? parts.at(i + 1) : QString();
-}
 
 // Waits until a moment, for keys that must come at a scanner's pace.
 inline void sleepUntil(XCounter::Clock::time_point t) {
