@@ -6,6 +6,7 @@
 #include <QApplication>
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -31,6 +32,7 @@ int main(int argc, char* argv[]) {
     // The window goes at once; the desktop hears of it before the receipts' wait.
     satis.reset();
     QCoreApplication::processEvents();
-    printer.finish(receiptsAfterClosing);
+    if (!printer.finish(receiptsAfterClosing))
+        std::_Exit(status); // the printing system holds the last receipt: the process goes anyway
     return status;
 }

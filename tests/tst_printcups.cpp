@@ -7,6 +7,7 @@
 #include "testsupport.h"
 
 #include "mock/fixedclock.h"
+#include "print/cupsqueue.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -118,6 +119,8 @@ private slots:
     void closingStillSendsPressedReceipts_data();
     void closingStillSendsPressedReceipts();
     void schedulerThatStopsAndGoesOnGetsTheReceipts();
+    void waitsAreMeasuredAsSilence_data();
+    void waitsAreMeasuredAsSilence();
 
 private:
     bool startScheduler();
@@ -738,13 +741,14 @@ void TestPrintCups::slowSchedulerGetsEveryReceiptInOrder() {
         QCOMPARE(pdfLines(documents.at(i)).last(), totals.at(i));
 }
 
-enum class Scheduler { Slow, Hung };
+enum class Scheduler { Healthy, Slow, Hung };
 
 void TestPrintCups::closingStillSendsPressedReceipts_data() {
     QTest::addColumn<Scheduler>("scheduler");
     QTest::addColumn<int>("boundMs");  // how long the receipts may go on after closing
     QTest::addColumn<bool>("arrives"); // whether the receipt reaches the queue
     // A slow scheduler (0.3 s a chunk each way) takes about 6 s for a receipt.
+    QTest::newRow("healthy scheduler, 30 s after closing") << Scheduler::Healthy << 30000 << true;
     QTest::newRow("slow scheduler, 30 s after closing") << Scheduler::Slow << 30000 << true;
     QTest::newRow("slow scheduler, 2 s after closing: abandoned")
         << Scheduler::Slow << 2000 << false;
@@ -760,9 +764,9 @@ void TestPrintCups::closingStillSendsPressedReceipts() {
     std::optional<HungScheduler> hung;
     if (scheduler == Scheduler::Slow)
         QVERIFY(slow.emplace(socket, m_socket, std::chrono::milliseconds(300)).ok);
-    else
+    else if (scheduler == Scheduler::Hung)
         QVERIFY(hung.emplace(socket).ok);
-    qputenv("CUPS_SERVER", QFile::encodeName(socket));
+    qputenv("CUPS_SERVER", QFile::encodeName(scheduler == Scheduler::Healthy ? m_socket : socket));
     const int before = int(spooledDocuments().size());
     QElapsedTimer clock;
     qint64 windowGone = 0, allGone = 0;
@@ -779,7 +783,7 @@ void TestPrintCups::closingStillSendsPressedReceipts() {
         clock.start(); // KAPAT
         satis.reset();
         windowGone = clock.elapsed();
-        printer.finish(std::chrono::milliseconds(boundMs));
+        QVERIFY(printer.finish(std::chrono::milliseconds(boundMs)));
         allGone = clock.elapsed();
     }
     qInfo("%s: window gone after %lld ms, printing after %lld ms", QTest::currentDataTag(),
@@ -821,6 +825,48 @@ void TestPrintCups::schedulerThatStopsAndGoesOnGetsTheReceipts() {
     QCOMPARE(documents.size(), 2);
     QCOMPARE(pdfLines(documents.at(0)).last(), u"TOPLAM TUTAR : ,45"_s);
     QCOMPARE(pdfLines(documents.at(1)).last(), u"TOPLAM TUTAR : 1,45"_s);
+}
+
+void TestPrintCups::waitsAreMeasuredAsSilence_data() {
+    QTest::addColumn<int>("paceMs"); // the scheduler holds back each of its answers this long
+    QTest::addColumn<bool>("arrives");
+    // Each answer comes within the silence limit, however long all of them take together.
+    QTest::newRow("answers 7 s apart") << 7000 << true;
+    QTest::newRow("answers 12 s apart") << 12000 << true;
+    QTest::newRow("silent for 20 s") << 20000 << false;
+}
+
+void TestPrintCups::waitsAreMeasuredAsSilence() {
+    if (qEnvironmentVariableIsEmpty("TALVIREK_PRINT_SILENCE"))
+        QSKIP("a minute or more a row: run as tst_printcups@silence");
+    QFETCH(int, paceMs);
+    QFETCH(bool, arrives);
+    const QString relay = m_root.path() + u"/pace.sock"_s;
+    SlowScheduler slow(relay, m_socket, std::chrono::milliseconds(paceMs));
+    QVERIFY(slow.ok);
+    qputenv("CUPS_SERVER", QFile::encodeName(relay));
+    const int before = int(spooledDocuments().size());
+    QElapsedTimer clock;
+    clock.start();
+    bool ended = false;
+    {
+        SystemPrinter printer;
+        printer.print(u"EKMEK 1,00\nTOPLAM TUTAR : 1,00"_s);
+        ended = printer.finish(std::chrono::minutes(3));
+    }
+    const qint64 ms = clock.elapsed();
+    qInfo("%s: printing ended after %lld ms", QTest::currentDataTag(), ms);
+    QVERIFY(ended);
+    qputenv("CUPS_SERVER", m_server.toUtf8());
+    if (arrives) {
+        QCOMPARE(waitForDocuments(before, 1).size(), 1);
+    } else {
+        // Given up once the first answer had been awaited for the whole limit.
+        const qint64 limit = std::chrono::milliseconds(CupsQueue::silenceLimit).count();
+        QVERIFY2(ms >= limit - 500 && ms < limit + 3000, qPrintable(QString::number(ms)));
+        QTest::qWait(1000);
+        QCOMPARE(spooledDocuments().size(), before);
+    }
 }
 
 QTEST_MAIN(TestPrintCups)

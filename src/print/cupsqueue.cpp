@@ -1,6 +1,12 @@
 #include "cupsqueue.h"
 
+#include "hostlookup.h"
+
 #include <cups/cups.h>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <ctime>
@@ -58,36 +64,34 @@ CupsQueue::~CupsQueue() {
     std::lock_guard guard(m_lock);
     if (m_http)
         httpClose(m_http);
+    if (m_cutFd >= 0)
+        ::close(m_cutFd);
 }
 
-int CupsQueue::keepWaiting(http_t*, void* self) {
-    // Called on the printing thread each time a wait has been silent for
-    // pollSeconds: consecutive calls add up to one stretch of silence.
-    auto* queue = static_cast<CupsQueue*>(self);
-    if (queue->m_cut)
-        return 0;
-    const auto now = std::chrono::steady_clock::now();
-    const auto since =
-        std::chrono::duration_cast<std::chrono::milliseconds>(now - queue->m_lastCallback);
-    const std::chrono::milliseconds poll(int(pollSeconds * 1000));
-    queue->m_silence = since < 2 * poll ? queue->m_silence + since : poll;
-    queue->m_lastCallback = now;
-    return queue->m_silence < silenceLimit ? 1 : 0;
+int CupsQueue::keepWaiting(http_t*, void*) {
+    // Called on the printing thread once a whole wait has passed without a
+    // byte from the scheduler: that is the silence limit.
+    return 0;
 }
 
 bool CupsQueue::connect() {
-    if (m_cut)
+    const auto host =
+        numericHost(QByteArray(cupsServer()), std::chrono::milliseconds(silenceLimit), m_cut);
+    if (!host || m_cut)
         return false;
-    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                                int(silenceLimit.count()), &m_cancelConnect);
+    m_host = *host;
+    const int waitMs = int(std::chrono::milliseconds(silenceLimit).count());
+    http_t* http = httpConnect2(m_host.constData(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(),
+                                1, waitMs, nullptr);
     if (!http)
         return false;
-    httpSetTimeout(http, pollSeconds, keepWaiting, this);
+    httpSetTimeout(http, double(silenceLimit.count()), keepWaiting, this);
     std::lock_guard guard(m_lock);
     m_http = http;
-    if (m_cut)
-        httpShutdown(m_http); // cut while connecting
-    return !m_cut;
+    m_cutFd = ::fcntl(httpGetFd(http), F_DUPFD_CLOEXEC, 0);
+    if (m_cut && m_cutFd >= 0)
+        ::shutdown(m_cutFd, SHUT_RDWR); // cut while connecting
+    return !m_cut && m_cutFd >= 0;
 }
 
 std::optional<QueueInfo> CupsQueue::defaultQueue() {
@@ -118,13 +122,12 @@ std::optional<QueueInfo> CupsQueue::defaultQueue() {
 }
 
 void CupsQueue::cancelAbandoned(const QByteArray& queue, int job, const QByteArray& title,
-                                time_t since) {
-    int never = 0;
-    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                                2000, &never);
+                                time_t since) const {
+    http_t* http = httpConnect2(m_host.constData(), ippPort(), nullptr, AF_UNSPEC,
+                                cupsEncryption(), 1, 2000, nullptr);
     if (!http)
         return;
-    // One poll of silence and the cancel is given up too.
+    // Two seconds of silence and the cancel is given up too.
     httpSetTimeout(
         http, 2.0, [](http_t*, void*) { return 0; }, nullptr);
     if (job > 0) {
@@ -176,7 +179,6 @@ bool CupsQueue::send(const QueueInfo& queue, const QByteArray& document, const c
 void CupsQueue::cut() {
     std::lock_guard guard(m_lock);
     m_cut = true;
-    m_cancelConnect = 1;
-    if (m_http)
-        httpShutdown(m_http);
+    if (m_cutFd >= 0)
+        ::shutdown(m_cutFd, SHUT_RDWR);
 }

@@ -34,12 +34,12 @@ struct QueueInfo {
 
 class CupsQueue {
 public:
-    // How long the scheduler may stay silent within one wait before the
-    // receipt is given up. libcups asks whether to go on waiting every
-    // pollSeconds, but some of its waits give up after one such period without
-    // asking, so the period is not short; a cut ends any wait at once.
-    static constexpr std::chrono::milliseconds silenceLimit{15000};
-    static constexpr double pollSeconds = 5;
+    // A receipt is given up once the scheduler has sent nothing for this long.
+    // libcups asks whether to go on only after a whole wait has passed in
+    // silence, and some of its waits give up at that moment without asking:
+    // so one wait is the whole limit, and a wait that ends silent ends the
+    // receipt. A cut ends any wait at once.
+    static constexpr std::chrono::seconds silenceLimit{15};
 
     CupsQueue() = default;
     ~CupsQueue();
@@ -47,6 +47,7 @@ public:
     CupsQueue& operator=(const CupsQueue&) = delete;
 
     // Connects to the scheduler the desktop uses (CUPS_SERVER, client.conf).
+    // A host name is looked up for at most the silence limit.
     bool connect();
     // The default destination (the user's own default first, as lpoptions
     // says, then the scheduler's), or nothing when there is none.
@@ -55,6 +56,8 @@ public:
     bool send(const QueueInfo& queue, const QByteArray& document, const char* format,
               const QString& title);
     // From another thread: ends every wait at once; the job in progress fails.
+    // It touches no libcups object: it shuts down a handle of our own on the
+    // connection's socket, and the printing thread finds the connection dead.
     void cut();
 
 private:
@@ -63,13 +66,12 @@ private:
     // of an hour: it is cancelled on a connection of its own, briefly. Where
     // the scheduler's answer with its number was cut off (job 0), ours are
     // the empty ones of this title begun since the request.
-    static void cancelAbandoned(const QByteArray& queue, int job, const QByteArray& title,
-                                time_t since);
+    void cancelAbandoned(const QByteArray& queue, int job, const QByteArray& title,
+                         time_t since) const;
 
-    std::mutex m_lock;
-    http_t* m_http = nullptr;
-    int m_cancelConnect = 0;
+    std::mutex m_lock;        // guards m_cutFd against cut()
+    http_t* m_http = nullptr; // the printing thread's alone
+    QByteArray m_host;        // the scheduler as connected: a socket path or an address
+    int m_cutFd = -1;         // a duplicate of the connection's socket
     std::atomic<bool> m_cut{false};
-    std::chrono::steady_clock::time_point m_lastCallback{};
-    std::chrono::milliseconds m_silence{0};
 };

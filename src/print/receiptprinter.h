@@ -33,9 +33,12 @@ public:
     ~SystemPrinter() override;
     bool print(const QString& text) override;
     // Takes no more receipts; those handed over already still go out, for at
-    // most the bound, then the rest is abandoned (a job begun is cancelled).
-    // For closing: the window has gone, the receipts pressed before still print.
-    void finish(std::chrono::milliseconds bound);
+    // most the bound, then the rest is abandoned (a job begun is cancelled,
+    // within a few seconds more). For closing: the window has gone, the
+    // receipts pressed before still print. False when the printing thread is
+    // still caught in the printing system after all that: then the printer
+    // cannot be destroyed, and the process should end without it.
+    bool finish(std::chrono::milliseconds bound);
 
 private:
     std::unique_ptr<PrintWorker> m_worker;

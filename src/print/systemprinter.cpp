@@ -2,11 +2,10 @@
 #include "receiptlayout.h"
 #include "receiptprinter.h"
 
-#include <QDeadlineTimer>
-#include <QMutex>
-#include <QQueue>
-#include <QThread>
-#include <QWaitCondition>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 #include <cups/cups.h>
 
@@ -33,62 +32,81 @@ EscPosSettings escposSettings(const QueueInfo& queue) {
 } // namespace
 
 // One thread that prints the receipts in the order they were handed over.
-class PrintWorker final : public QThread {
+// (Standard threads and locks throughout, which the thread sanitizer sees.)
+class PrintWorker final {
 public:
-    PrintWorker() { setObjectName(QStringLiteral("printing")); }
-    ~PrintWorker() override { stop(); }
+    PrintWorker()
+        : m_thread([this] { run(); }) {}
+    ~PrintWorker() { stop(); }
+    PrintWorker(const PrintWorker&) = delete;
+    PrintWorker& operator=(const PrintWorker&) = delete;
 
     void enqueue(const QString& text) {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard lock(m_mutex);
         if (m_stopping || m_closing)
             return;
-        m_jobs.enqueue(text);
-        m_wake.wakeOne();
+        m_jobs.push_back(text);
+        m_wake.notify_one();
     }
 
-    void finish(std::chrono::milliseconds bound) {
-        {
-            QMutexLocker lock(&m_mutex);
-            m_closing = true;
-            m_wake.wakeOne();
+    bool finish(std::chrono::milliseconds bound) {
+        // An abandoned job is cancelled on a connection of its own, given up
+        // after two seconds of connecting and two of silence.
+        constexpr std::chrono::seconds cancelling{5};
+        std::unique_lock lock(m_mutex);
+        m_closing = true;
+        m_wake.notify_one();
+        if (!m_done.wait_for(lock, bound, [this] { return m_finished; })) {
+            abandon();
+            if (!m_done.wait_for(lock, cancelling, [this] { return m_finished; }))
+                return false;
         }
-        if (!wait(QDeadlineTimer(bound)))
-            stop();
+        lock.unlock();
+        m_thread.join();
+        return true;
     }
 
     void stop() {
         {
-            QMutexLocker lock(&m_mutex);
-            m_stopping = true;
-            m_jobs.clear();
-            if (m_current)
-                m_current->cut();
-            m_wake.wakeOne();
+            std::lock_guard lock(m_mutex);
+            abandon();
         }
-        wait();
+        if (m_thread.joinable())
+            m_thread.join();
     }
 
-protected:
-    void run() override {
+private:
+    // With m_mutex held.
+    void abandon() {
+        m_stopping = true;
+        m_jobs.clear();
+        if (m_current)
+            m_current->cut();
+        m_wake.notify_one();
+    }
+
+    void run() {
         for (;;) {
             QString text;
             {
-                QMutexLocker lock(&m_mutex);
-                while (m_jobs.isEmpty() && !m_stopping && !m_closing)
-                    m_wake.wait(&m_mutex);
-                if (m_stopping || m_jobs.isEmpty())
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [this] { return !m_jobs.empty() || m_stopping || m_closing; });
+                if (m_stopping || m_jobs.empty()) {
+                    m_finished = true;
+                    m_done.notify_all();
                     return;
-                text = m_jobs.dequeue();
+                }
+                text = m_jobs.front();
+                m_jobs.pop_front();
             }
             printOne(text);
         }
     }
 
-private:
     void printOne(const QString& text) {
         CupsQueue cups;
         {
-            QMutexLocker lock(&m_mutex);
+            std::lock_guard lock(m_mutex);
             if (m_stopping)
                 return;
             m_current = &cups;
@@ -103,27 +121,28 @@ private:
                     cups.send(*queue, receiptPdf(text, queue->paper), CUPS_FORMAT_PDF, jobTitle);
             }
         }
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard lock(m_mutex);
         m_current = nullptr;
     }
 
-    QMutex m_mutex;
-    QWaitCondition m_wake;
-    QQueue<QString> m_jobs;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_done;
+    std::deque<QString> m_jobs;
     CupsQueue* m_current = nullptr;
     bool m_stopping = false;
-    bool m_closing = false; // no more receipts; the thread ends once those handed over are out
+    bool m_closing = false;  // no more receipts; the thread ends once those handed over are out
+    bool m_finished = false; // the thread has left its loop
+    std::thread m_thread;    // last: it starts once everything it uses exists
 };
 
 SystemPrinter::SystemPrinter()
-    : m_worker(std::make_unique<PrintWorker>()) {
-    m_worker->start();
-}
+    : m_worker(std::make_unique<PrintWorker>()) {}
 
 SystemPrinter::~SystemPrinter() = default;
 
-void SystemPrinter::finish(std::chrono::milliseconds bound) {
-    m_worker->finish(bound);
+bool SystemPrinter::finish(std::chrono::milliseconds bound) {
+    return m_worker->finish(bound);
 }
 
 bool SystemPrinter::print(const QString& text) {
