@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The long checks, after scripts/test.sh: the whole suite under four locales,
-# a million random events, the whole suite under address and undefined-behaviour
-# sanitizers, each fuzz target for FUZZ_SECONDS (60) seconds, and the Debian
+# a million random events and slow schedulers, the whole suite under address
+# and undefined-behaviour sanitizers, the print test under the thread
+# sanitizer, each fuzz target for FUZZ_SECONDS (60) seconds, and the Debian
 # package installed, started and removed. Needs root.
 set -euo pipefail
 export PATH="$PATH:/usr/local/sbin:/usr/sbin:/sbin"
@@ -35,8 +36,8 @@ for locale in C en_US.UTF-8 de_DE.UTF-8 tr_TR.UTF-8; do
     LANG=$locale LC_ALL=$locale stage build "the locale $locale" --preset "$preset" -E '^bench_'
 done
 
-echo "== a million random events"
-stage build "a million random events" --preset long
+echo "== a million random events, schedulers at the pace of seconds"
+stage build "the long runs" --preset long
 
 echo "== sanitizers"
 cmake --preset asan >/dev/null
@@ -50,6 +51,11 @@ for home in /tmp/a /roo /tmp/ab /root /nonexistent /tmp/abcdefghij; do
         bash -c "$(declare -f stage); stage build-asan 'the sanitizers with HOME=$home' \
             --preset asan -L widget -LE x11 -E '^(tst_printcups|tst_randominput@long)'"
 done
+
+echo "== thread sanitizer: the print test"
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan
+stage build-tsan "the thread sanitizer" --preset tsan
 
 echo "== fuzzing, ${fuzz_seconds} s a target"
 cmake --preset fuzz >/dev/null
