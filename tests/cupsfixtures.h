@@ -1,6 +1,7 @@
 #pragma once
 // Pieces of a printing system for the print tests: queue descriptions of
-// receipt rolls, a scheduler that never answers, and one that answers slowly.
+// receipt rolls, a scheduler that never answers, and a relay in front of a
+// real one that answers slowly or says it is busy.
 
 #include <QByteArray>
 #include <QFile>
@@ -94,19 +95,28 @@ private:
 };
 using HungScheduler = ListeningSocket;
 
-// Stands between the program and a scheduler's socket and holds back every
-// answer of the scheduler for a while: a slow scheduler.
-class SlowScheduler {
+// What a scheduler does wrong, played by a relay in front of a real one.
+struct SchedulerFaults {
+    // Every answer of the scheduler is held back this long: a slow scheduler.
+    std::chrono::milliseconds delay{0};
+    // The question for a queue's paper (the request that asks for
+    // media-col-database) is answered "busy" this many times, not passed on.
+    int busy = 0;
+};
+
+// Stands between the program and a scheduler's socket, and plays its faults.
+class SchedulerRelay {
 public:
-    SlowScheduler(const QString& path, const QString& upstream, std::chrono::milliseconds delay)
+    SchedulerRelay(const QString& path, const QString& upstream, SchedulerFaults faults)
         : m_listener(path)
         , m_upstream(QFile::encodeName(upstream))
-        , m_delay(delay) {
+        , m_faults(faults)
+        , m_busyLeft(faults.busy) {
         ok = m_listener.ok;
         if (ok)
             m_acceptor = std::thread([this] { acceptLoop(); });
     }
-    ~SlowScheduler() {
+    ~SchedulerRelay() {
         m_stop = true;
         if (m_acceptor.joinable())
             m_acceptor.join();
@@ -114,6 +124,8 @@ public:
             t.join();
     }
     bool ok = false;
+    // How many busy answers were given.
+    int busyAnswers() const { return m_faults.busy - m_busyLeft; }
 
 private:
     static sockaddr_un addressOf(const QByteArray& path) {
@@ -132,6 +144,9 @@ private:
         }
         return true;
     }
+    static bool writeAll(int fd, const QByteArray& data) {
+        return writeAll(fd, data.constData(), data.size());
+    }
     void acceptLoop() {
         while (!m_stop) {
             pollfd p{m_listener.fd(), POLLIN, 0};
@@ -143,9 +158,77 @@ private:
             m_connections.emplace_back([this, client] { relay(client); });
         }
     }
+
+    // An IPP answer with nothing but a status, to the request it answers.
+    static QByteArray ippStatusOnly(const QByteArray& request, quint16 status) {
+        QByteArray ipp = request.left(2); // the request's version
+        ipp += char(status >> 8);
+        ipp += char(status & 0xff);
+        ipp += request.mid(4, 4); // its request-id
+        ipp += '\x01';
+        auto attribute = [&ipp](char tag, const QByteArray& name, const QByteArray& value) {
+            ipp += tag;
+            ipp += char(name.size() >> 8);
+            ipp += char(name.size() & 0xff);
+            ipp += name;
+            ipp += char(value.size() >> 8);
+            ipp += char(value.size() & 0xff);
+            ipp += value;
+        };
+        attribute('\x47', "attributes-charset", "utf-8");
+        attribute('\x48', "attributes-natural-language", "en");
+        ipp += '\x03';
+        return "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nContent-Length: " +
+               QByteArray::number(ipp.size()) + "\r\n\r\n" + ipp;
+    }
+
+    // Takes the whole requests in pending: each is passed on, or answered
+    // "busy". A chunked request (a document) and all after it pass as they come.
+    bool takeRequests(QByteArray& pending, bool& passThrough, int client, int server) {
+        while (!passThrough) {
+            const qsizetype end = pending.indexOf("\r\n\r\n");
+            if (end < 0)
+                return true;
+            QByteArray headers = pending.left(end + 4);
+            if (headers.contains("Transfer-Encoding: chunked")) {
+                passThrough = true;
+                const bool sent = writeAll(server, pending);
+                pending.clear();
+                return sent;
+            }
+            qsizetype length = 0;
+            if (const qsizetype at = headers.indexOf("Content-Length: "); at >= 0)
+                length = headers.mid(at + 16, headers.indexOf('\r', at) - at - 16).toLongLong();
+            // The relay says "go on" itself: the scheduler never sees the request's Expect.
+            if (const qsizetype at = headers.indexOf("Expect: 100-continue\r\n"); at >= 0) {
+                headers.remove(at, 22);
+                if (!m_continued && !writeAll(client, "HTTP/1.1 100 Continue\r\n\r\n"))
+                    return false;
+                m_continued = true;
+            }
+            if (pending.size() < end + 4 + length)
+                return true;
+            const QByteArray body = pending.mid(end + 4, length);
+            pending.remove(0, end + 4 + length);
+            m_continued = false;
+            const bool paperQuestion = body.size() > 4 && body.at(2) == 0 && body.at(3) == 0x0b &&
+                                       body.contains("media-col-database");
+            if (paperQuestion && m_busyLeft > 0) {
+                --m_busyLeft;
+                if (!writeAll(client, ippStatusOnly(body, 0x0507))) // server-error-busy
+                    return false;
+            } else if (!writeAll(server, headers + body)) {
+                return false;
+            }
+        }
+        return writeAll(server, pending) && (pending.clear(), true);
+    }
+
     void relay(int client) {
         const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un address = addressOf(m_upstream);
+        bool passThrough = m_faults.busy == 0;
+        QByteArray pending;
         if (::connect(server, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
             char buffer[65536];
             while (!m_stop) {
@@ -154,14 +237,17 @@ private:
                     continue;
                 if (p[0].revents) {
                     const ssize_t n = ::read(client, buffer, sizeof buffer);
-                    if (n <= 0 || !writeAll(server, buffer, n))
+                    if (n <= 0)
+                        break;
+                    pending.append(buffer, n);
+                    if (!takeRequests(pending, passThrough, client, server))
                         break;
                 }
                 if (p[1].revents) {
                     const ssize_t n = ::read(server, buffer, sizeof buffer);
                     if (n <= 0)
                         break;
-                    std::this_thread::sleep_for(m_delay);
+                    std::this_thread::sleep_for(m_faults.delay);
                     if (!writeAll(client, buffer, n))
                         break;
                 }
@@ -173,7 +259,9 @@ private:
 
     ListeningSocket m_listener;
     QByteArray m_upstream;
-    std::chrono::milliseconds m_delay;
+    SchedulerFaults m_faults;
+    std::atomic<int> m_busyLeft;
+    bool m_continued = false; // (one connection at a time asks the paper question)
     std::atomic<bool> m_stop{false};
     std::thread m_acceptor;
     std::list<std::thread> m_connections;

@@ -119,6 +119,8 @@ private slots:
     void closingStillSendsPressedReceipts_data();
     void closingStillSendsPressedReceipts();
     void schedulerThatStopsAndGoesOnGetsTheReceipts();
+    void busySchedulerCostsSecondsAtMost_data();
+    void busySchedulerCostsSecondsAtMost();
     void waitsAreMeasuredAsSilence_data();
     void waitsAreMeasuredAsSilence();
 
@@ -712,7 +714,7 @@ void TestPrintCups::hungSchedulerNeverHoldsTheCounter() {
 
 void TestPrintCups::slowSchedulerGetsEveryReceiptInOrder() {
     const QString relay = m_root.path() + u"/slow.sock"_s;
-    SlowScheduler slow(relay, m_socket, std::chrono::milliseconds(300));
+    SchedulerRelay slow(relay, m_socket, {std::chrono::milliseconds(300)});
     QVERIFY(slow.ok);
     qputenv("CUPS_SERVER", QFile::encodeName(relay));
     FixedClock clock(saleMoment);
@@ -750,8 +752,8 @@ void TestPrintCups::closingStillSendsPressedReceipts_data() {
     // A slow scheduler (0.3 s a chunk each way) takes about 6 s for a receipt.
     QTest::newRow("healthy scheduler, 30 s after closing") << Scheduler::Healthy << 30000 << true;
     QTest::newRow("slow scheduler, 30 s after closing") << Scheduler::Slow << 30000 << true;
-    QTest::newRow("slow scheduler, 2 s after closing: abandoned")
-        << Scheduler::Slow << 2000 << false;
+    QTest::newRow("slow scheduler, 0.5 s after closing: abandoned")
+        << Scheduler::Slow << 500 << false;
     QTest::newRow("hung scheduler, 30 s after closing") << Scheduler::Hung << 30000 << false;
 }
 
@@ -760,10 +762,10 @@ void TestPrintCups::closingStillSendsPressedReceipts() {
     QFETCH(int, boundMs);
     QFETCH(bool, arrives);
     const QString socket = m_root.path() + u"/closing.sock"_s;
-    std::optional<SlowScheduler> slow;
+    std::optional<SchedulerRelay> slow;
     std::optional<HungScheduler> hung;
     if (scheduler == Scheduler::Slow)
-        QVERIFY(slow.emplace(socket, m_socket, std::chrono::milliseconds(300)).ok);
+        QVERIFY(slow.emplace(socket, m_socket, SchedulerFaults{std::chrono::milliseconds(300)}).ok);
     else if (scheduler == Scheduler::Hung)
         QVERIFY(hung.emplace(socket).ok);
     qputenv("CUPS_SERVER", QFile::encodeName(scheduler == Scheduler::Healthy ? m_socket : socket));
@@ -827,6 +829,38 @@ void TestPrintCups::schedulerThatStopsAndGoesOnGetsTheReceipts() {
     QCOMPARE(pdfLines(documents.at(1)).last(), u"TOPLAM TUTAR : 1,45"_s);
 }
 
+void TestPrintCups::busySchedulerCostsSecondsAtMost_data() {
+    QTest::addColumn<int>("busy"); // times the scheduler says it is busy
+    // Asked again a second later, a few times; then the receipt goes on the
+    // queue's default paper, laid out for A4.
+    QTest::newRow("busy twice, then answers") << 2;
+    QTest::newRow("busy every time") << 1000;
+}
+
+void TestPrintCups::busySchedulerCostsSecondsAtMost() {
+    QFETCH(int, busy);
+    const QString relay = m_root.path() + u"/busy.sock"_s;
+    SchedulerRelay busyRelay(relay, m_socket, {std::chrono::milliseconds(0), busy});
+    QVERIFY(busyRelay.ok);
+    qputenv("CUPS_SERVER", QFile::encodeName(relay));
+    const int before = int(spooledDocuments().size());
+    QElapsedTimer clock;
+    clock.start();
+    {
+        SystemPrinter printer;
+        printer.print(u"EKMEK 1,00\nTOPLAM TUTAR : 1,00"_s);
+        QVERIFY(printer.finish(std::chrono::minutes(3)));
+    }
+    const qint64 ms = clock.elapsed();
+    qInfo("%s: %d busy answers, printing ended after %lld ms", QTest::currentDataTag(),
+          busyRelay.busyAnswers(), ms);
+    QVERIFY(busyRelay.busyAnswers() >= std::min(busy, 2));
+    // A second between the questions, a few times: never the minutes of a growing pause.
+    QVERIFY2(ms < 10000, qPrintable(QString::number(ms)));
+    qputenv("CUPS_SERVER", m_server.toUtf8());
+    QCOMPARE(waitForDocuments(before, 1).size(), 1);
+}
+
 void TestPrintCups::waitsAreMeasuredAsSilence_data() {
     QTest::addColumn<int>("paceMs"); // the scheduler holds back each of its answers this long
     QTest::addColumn<bool>("arrives");
@@ -842,7 +876,7 @@ void TestPrintCups::waitsAreMeasuredAsSilence() {
     QFETCH(int, paceMs);
     QFETCH(bool, arrives);
     const QString relay = m_root.path() + u"/pace.sock"_s;
-    SlowScheduler slow(relay, m_socket, std::chrono::milliseconds(paceMs));
+    SchedulerRelay slow(relay, m_socket, {std::chrono::milliseconds(paceMs)});
     QVERIFY(slow.ok);
     qputenv("CUPS_SERVER", QFile::encodeName(relay));
     const int before = int(spooledDocuments().size());

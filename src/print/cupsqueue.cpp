@@ -10,6 +10,8 @@
 
 #include <cstring>
 #include <ctime>
+#include <iterator>
+#include <thread>
 
 QString QueueInfo::option(const QString& key) const {
     for (const auto& [k, v] : options)
@@ -19,33 +21,53 @@ QString QueueInfo::option(const QString& key) const {
 }
 
 namespace {
+// Margins in hundredths of a millimetre, as IPP gives them.
+struct Margins {
+    int left = 0, right = 0, top = 0, bottom = 0;
+    bool borderless() const { return !left && !right && !top && !bottom; }
+    int sum() const { return left + right + top + bottom; }
+};
+
+int collectionInteger(ipp_t* collection, const char* name) {
+    return ippGetInteger(ippFindAttribute(collection, name, IPP_TAG_INTEGER), 0);
+}
+
+// The margins the queue lists for a paper of this size: the smallest that
+// are not borderless (a size listed both ways prints with its margins).
+std::optional<Margins> listedMargins(ipp_t* attributes, int width, int length) {
+    ipp_attribute_t* database =
+        ippFindAttribute(attributes, "media-col-database", IPP_TAG_BEGIN_COLLECTION);
+    std::optional<Margins> best;
+    for (int i = 0; i < ippGetCount(database); ++i) {
+        ipp_t* media = ippGetCollection(database, i);
+        ipp_t* size = ippGetCollection(
+            ippFindAttribute(media, "media-size", IPP_TAG_BEGIN_COLLECTION), 0);
+        if (!size || collectionInteger(size, "x-dimension") != width ||
+            collectionInteger(size, "y-dimension") != length)
+            continue;
+        Margins m;
+        m.left = collectionInteger(media, "media-left-margin");
+        m.right = collectionInteger(media, "media-right-margin");
+        m.top = collectionInteger(media, "media-top-margin");
+        m.bottom = collectionInteger(media, "media-bottom-margin");
+        if (!best || (best->borderless() && !m.borderless()) ||
+            (best->borderless() == m.borderless() && m.sum() < best->sum()))
+            best = m;
+    }
+    return best;
+}
+
 // The paper a receipt goes on: the user's own default (lpoptions -o media=...
 // or PageSize=...), else the queue's default as the queue itself names it.
-// (libcups's "media default" answers Letter for a driver queue that lists
-// several sizes, whatever the queue's default.)
-std::optional<QueuePaper> paperOf(http_t* http, cups_dest_t* dest, cups_dinfo_t* details) {
+std::optional<QueuePaper> paperOf(cups_dest_t* dest, ipp_t* attributes) {
     const char* wanted = cupsGetOption("media", dest->num_options, dest->options);
     if (!wanted)
         wanted = cupsGetOption("PageSize", dest->num_options, dest->options);
     if (!wanted)
-        wanted = ippGetString(cupsFindDestDefault(http, dest, details, "media"), 0, nullptr);
+        wanted = ippGetString(ippFindAttribute(attributes, "media-default", IPP_TAG_ZERO), 0,
+                              nullptr);
     if (!wanted || !*wanted)
         return std::nullopt;
-    QueuePaper paper;
-    cups_size_t size;
-    if (cupsGetDestMediaByName(http, dest, details, wanted, CUPS_MEDIA_FLAGS_DEFAULT, &size) &&
-        size.width > 0 && size.length > 0) {
-        // CUPS gives hundredths of a millimetre.
-        paper.media = QString::fromUtf8(size.media);
-        paper.width = size.width / 100.0;
-        paper.length = size.length / 100.0;
-        paper.left = size.left / 100.0;
-        paper.right = size.right / 100.0;
-        paper.top = size.top / 100.0;
-        paper.bottom = size.bottom / 100.0;
-        return paper;
-    }
-    // A size the queue does not describe: its dimensions from its name, the usual margins.
     pwg_media_t* known = pwgMediaForPWG(wanted);
     if (!known)
         known = pwgMediaForPPD(wanted);
@@ -53,9 +75,16 @@ std::optional<QueuePaper> paperOf(http_t* http, cups_dest_t* dest, cups_dinfo_t*
         known = pwgMediaForLegacy(wanted);
     if (!known || known->width <= 0 || known->length <= 0)
         return std::nullopt;
+    QueuePaper paper; // a size the queue does not list keeps the usual margins
     paper.media = QString::fromUtf8(known->pwg);
     paper.width = known->width / 100.0;
     paper.length = known->length / 100.0;
+    if (const auto margins = listedMargins(attributes, known->width, known->length)) {
+        paper.left = margins->left / 100.0;
+        paper.right = margins->right / 100.0;
+        paper.top = margins->top / 100.0;
+        paper.bottom = margins->bottom / 100.0;
+    }
     return paper;
 }
 } // namespace
@@ -94,6 +123,59 @@ bool CupsQueue::connect() {
     return !m_cut && m_cutFd >= 0;
 }
 
+ipp_t* CupsQueue::paperAttributes(cups_dest_t* dest) {
+    // libcups's own way to these (cupsCopyDestInfo) sleeps for up to half a
+    // minute at a time while the scheduler says it is busy, deaf to a cut.
+    constexpr int busyTries = 5;
+    const char* uri = cupsGetOption("printer-uri-supported", dest->num_options, dest->options);
+    if (!uri)
+        return nullptr;
+    static const char* const wanted[] = {"media-default", "media-col-database"};
+    for (int attempt = 1; !m_cut; ++attempt) {
+        ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                     cupsUser());
+        ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                      int(std::size(wanted)), nullptr, wanted);
+        ipp_t* response = cupsDoRequest(m_http, request, "/");
+        const ipp_status_t status = cupsLastError();
+        if (response && status <= IPP_STATUS_OK_EVENTS_COMPLETE)
+            return response;
+        ippDelete(response);
+        if (status != IPP_STATUS_ERROR_BUSY || attempt == busyTries)
+            return nullptr;
+        // Busy: asked again a second later, a few times.
+        for (int tenth = 0; tenth < 10 && !m_cut; ++tenth)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return nullptr;
+}
+
+int CupsQueue::createJob(const QByteArray& queue, const QByteArray& title, int count,
+                         cups_option_t* options) {
+    // The request itself, as libcups's cupsCreateJob once made it: today that
+    // asks for the queue's whole description first, the way that sleeps
+    // through "busy".
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,
+                     "/printers/%s", queue.constData());
+    ipp_t* request = ippNewRequest(IPP_OP_CREATE_JOB);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                 cupsUser());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.constData());
+    cupsEncodeOptions2(request, count, options, IPP_TAG_OPERATION);
+    cupsEncodeOptions2(request, count, options, IPP_TAG_JOB);
+    const QByteArray resource = QByteArrayLiteral("/printers/") + queue;
+    ipp_t* response = cupsDoRequest(m_http, request, resource.constData());
+    const int job = cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE
+                        ? ippGetInteger(ippFindAttribute(response, "job-id", IPP_TAG_INTEGER), 0)
+                        : 0;
+    ippDelete(response);
+    return job;
+}
+
 std::optional<QueueInfo> CupsQueue::defaultQueue() {
     if (!m_http || m_cut)
         return std::nullopt;
@@ -109,10 +191,10 @@ std::optional<QueueInfo> CupsQueue::defaultQueue() {
     const char* model = cupsGetOption("printer-make-and-model", dest->num_options, dest->options);
     info.raw = model && std::strcmp(model, "Local Raw Printer") == 0;
     if (!info.raw && !m_cut) {
-        if (cups_dinfo_t* details = cupsCopyDestInfo(m_http, dest)) {
-            if (const auto paper = paperOf(m_http, dest, details))
+        if (ipp_t* attributes = paperAttributes(dest)) {
+            if (const auto paper = paperOf(dest, attributes))
                 info.paper = *paper;
-            cupsFreeDestInfo(details);
+            ippDelete(attributes);
         }
     }
     cupsFreeDests(1, dest);
@@ -155,7 +237,7 @@ bool CupsQueue::send(const QueueInfo& queue, const QByteArray& document, const c
     if (!queue.raw && !queue.paper.media.isEmpty())
         count = cupsAddOption("media", queue.paper.media.toUtf8().constData(), count, &options);
     const time_t asked = time(nullptr);
-    const int job = cupsCreateJob(m_http, name.constData(), jobTitle.constData(), count, options);
+    const int job = createJob(name, jobTitle, count, options);
     cupsFreeOptions(count, options);
     if (job <= 0) {
         if (m_cut) // the answer may have been cut off after the job was made

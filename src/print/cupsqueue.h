@@ -14,6 +14,8 @@
 
 typedef struct _http_s http_t;
 typedef struct cups_dest_s cups_dest_t;
+typedef struct _ipp_s ipp_t;
+typedef struct cups_option_s cups_option_t;
 
 // The paper of a paged queue: size and printable margins in millimetres.
 struct QueuePaper {
@@ -62,6 +64,12 @@ public:
 
 private:
     static int keepWaiting(http_t* http, void* self);
+    // What the queue says of its paper (media-default, media-col-database),
+    // or nothing; owned by the caller.
+    ipp_t* paperAttributes(cups_dest_t* dest);
+    // Asks for a job on the queue; its number, or 0.
+    int createJob(const QByteArray& queue, const QByteArray& title, int count,
+                  cups_option_t* options);
     // A job begun and never finished would wait as "incoming" for a quarter
     // of an hour: it is cancelled on a connection of its own, briefly. Where
     // the scheduler's answer with its number was cut off (job 0), ours are
