@@ -119,6 +119,7 @@ private slots:
     void closingStillSendsPressedReceipts_data();
     void closingStillSendsPressedReceipts();
     void schedulerThatStopsAndGoesOnGetsTheReceipts();
+    void unresolvableSchedulerCostsTheLimitAtMost();
     void busySchedulerCostsSecondsAtMost_data();
     void busySchedulerCostsSecondsAtMost();
     void waitsAreMeasuredAsSilence_data();
@@ -827,6 +828,24 @@ void TestPrintCups::schedulerThatStopsAndGoesOnGetsTheReceipts() {
     QCOMPARE(documents.size(), 2);
     QCOMPARE(pdfLines(documents.at(0)).last(), u"TOPLAM TUTAR : ,45"_s);
     QCOMPARE(pdfLines(documents.at(1)).last(), u"TOPLAM TUTAR : 1,45"_s);
+}
+
+void TestPrintCups::unresolvableSchedulerCostsTheLimitAtMost() {
+    // A name no resolver knows; where no resolver answers at all, the lookup
+    // is given up after the silence limit.
+    qputenv("CUPS_SERVER", "talvirek-printer.invalid");
+    QElapsedTimer clock;
+    clock.start();
+    {
+        SystemPrinter printer;
+        printer.print(u"EKMEK 1,00\nTOPLAM TUTAR : 1,00"_s);
+        QVERIFY(printer.finish(std::chrono::minutes(3)));
+    }
+    const qint64 ms = clock.elapsed();
+    qInfo("unresolvable host: printing ended after %lld ms", ms);
+    qputenv("CUPS_SERVER", m_server.toUtf8());
+    const qint64 limit = std::chrono::milliseconds(CupsQueue::silenceLimit).count();
+    QVERIFY2(ms < limit + 1000, qPrintable(QString::number(ms)));
 }
 
 void TestPrintCups::busySchedulerCostsSecondsAtMost_data() {
