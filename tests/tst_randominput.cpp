@@ -137,20 +137,21 @@ void TestRandomInput::aDayAtTheCounter() {
         if (n % 64 == 0)
             QCoreApplication::processEvents();
 
+        // The text lives as long as the check that prints it.
         const auto where = [&] {
-            return qPrintable(u"after event %1 of kind %2 (seed %3)"_s.arg(n).arg(kind).arg(seed));
+            return u"after event %1 of kind %2 (seed %3)"_s.arg(n).arg(kind).arg(seed).toLocal8Bit();
         };
-        QVERIFY2(barcode::isClean(barkod->text()), where());
-        QVERIFY2(grid.lineCount() == lines, where());
-        QVERIFY2(grid.rows() == lines + 2, where());
-        QVERIFY2(kurusOf(grid.total()) == kurus, where());
-        QVERIFY2(focusName(&s.satis) == u"barkod"_s, where());
+        QVERIFY2(barcode::isClean(barkod->text()), where().constData());
+        QVERIFY2(grid.lineCount() == lines, where().constData());
+        QVERIFY2(grid.rows() == lines + 2, where().constData());
+        QVERIFY2(kurusOf(grid.total()) == kurus, where().constData());
+        QVERIFY2(focusName(&s.satis) == u"barkod"_s, where().constData());
         if (n % 5000 == 0 || n == events - 1) {
             // The total is the sum of the lines as they stand, to the kuruş.
             qint64 sum = 0;
             for (int r = 1; r <= grid.lineCount(); ++r)
                 sum += kurusOf(grid.cell(r, SaleGrid::amountColumn));
-            QVERIFY2(sum == kurus, where());
+            QVERIFY2(sum == kurus, where().constData());
         }
     }
     qInfo("typed %d, enters %d, editing keys %d, pastes %d, quick keys %d, grid touches %d, "
