@@ -3,7 +3,7 @@
 
 #include "cupsfixtures.h"
 
-#include "screen/sessionbus.h"
+#include "app/sessionbus.h"
 
 #include <QElapsedTimer>
 #include <QProcess>

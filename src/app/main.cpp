@@ -1,7 +1,7 @@
+#include "app/commandline.h"
+#include "app/sessionbus.h"
 #include "print/receiptprinter.h"
-#include "screen/commandline.h"
 #include "screen/satis.h"
-#include "screen/sessionbus.h"
 
 #include <QApplication>
 
