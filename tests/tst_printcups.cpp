@@ -128,6 +128,7 @@ private slots:
 private:
     bool startScheduler();
     void stopScheduler();
+    qint64 printAlone(const QByteArray& server);
     void admin(const QString& program, const QStringList& arguments);
     void addQueue(const QString& name, const QByteArray& ppd);
     QStringList spooledDocuments() const;
@@ -268,6 +269,23 @@ void TestPrintCups::stopScheduler() {
         if (!m_cupsd.waitForFinished(10000))
             m_cupsd.kill();
     }
+}
+
+qint64 TestPrintCups::printAlone(const QByteArray& server) {
+    // One receipt through a printer of its own, with the scheduler at server;
+    // how long its printing took to end (-1: it never did).
+    qputenv("CUPS_SERVER", server);
+    QElapsedTimer clock;
+    clock.start();
+    bool ended = false;
+    {
+        SystemPrinter printer;
+        printer.print(u"EKMEK 1,00\nTOPLAM TUTAR : 1,00"_s);
+        ended = printer.finish(std::chrono::minutes(3));
+    }
+    const qint64 ms = clock.elapsed();
+    qputenv("CUPS_SERVER", m_server.toUtf8());
+    return ended ? ms : -1;
 }
 
 void TestPrintCups::admin(const QString& program, const QStringList& arguments) {
@@ -833,17 +851,9 @@ void TestPrintCups::schedulerThatStopsAndGoesOnGetsTheReceipts() {
 void TestPrintCups::unresolvableSchedulerCostsTheLimitAtMost() {
     // A name no resolver knows; where no resolver answers at all, the lookup
     // is given up after the silence limit.
-    qputenv("CUPS_SERVER", "talvirek-printer.invalid");
-    QElapsedTimer clock;
-    clock.start();
-    {
-        SystemPrinter printer;
-        printer.print(u"EKMEK 1,00\nTOPLAM TUTAR : 1,00"_s);
-        QVERIFY(printer.finish(std::chrono::minutes(3)));
-    }
-    const qint64 ms = clock.elapsed();
+    const qint64 ms = printAlone("talvirek-printer.invalid");
     qInfo("unresolvable host: printing ended after %lld ms", ms);
-    qputenv("CUPS_SERVER", m_server.toUtf8());
+    QVERIFY(ms >= 0);
     const qint64 limit = std::chrono::milliseconds(CupsQueue::silenceLimit).count();
     QVERIFY2(ms < limit + 1000, qPrintable(QString::number(ms)));
 }
@@ -861,22 +871,14 @@ void TestPrintCups::busySchedulerCostsSecondsAtMost() {
     const QString relay = m_root.path() + u"/busy.sock"_s;
     SchedulerRelay busyRelay(relay, m_socket, {std::chrono::milliseconds(0), busy});
     QVERIFY(busyRelay.ok);
-    qputenv("CUPS_SERVER", QFile::encodeName(relay));
     const int before = int(spooledDocuments().size());
-    QElapsedTimer clock;
-    clock.start();
-    {
-        SystemPrinter printer;
-        printer.print(u"EKMEK 1,00\nTOPLAM TUTAR : 1,00"_s);
-        QVERIFY(printer.finish(std::chrono::minutes(3)));
-    }
-    const qint64 ms = clock.elapsed();
+    const qint64 ms = printAlone(QFile::encodeName(relay));
     qInfo("%s: %d busy answers, printing ended after %lld ms", QTest::currentDataTag(),
           busyRelay.busyAnswers(), ms);
+    QVERIFY(ms >= 0);
     QVERIFY(busyRelay.busyAnswers() >= std::min(busy, 2));
     // A second between the questions, a few times: never the minutes of a growing pause.
     QVERIFY2(ms < 10000, qPrintable(QString::number(ms)));
-    qputenv("CUPS_SERVER", m_server.toUtf8());
     QCOMPARE(waitForDocuments(before, 1).size(), 1);
 }
 
@@ -897,20 +899,10 @@ void TestPrintCups::waitsAreMeasuredAsSilence() {
     const QString relay = m_root.path() + u"/pace.sock"_s;
     SchedulerRelay slow(relay, m_socket, {std::chrono::milliseconds(paceMs)});
     QVERIFY(slow.ok);
-    qputenv("CUPS_SERVER", QFile::encodeName(relay));
     const int before = int(spooledDocuments().size());
-    QElapsedTimer clock;
-    clock.start();
-    bool ended = false;
-    {
-        SystemPrinter printer;
-        printer.print(u"EKMEK 1,00\nTOPLAM TUTAR : 1,00"_s);
-        ended = printer.finish(std::chrono::minutes(3));
-    }
-    const qint64 ms = clock.elapsed();
+    const qint64 ms = printAlone(QFile::encodeName(relay));
     qInfo("%s: printing ended after %lld ms", QTest::currentDataTag(), ms);
-    QVERIFY(ended);
-    qputenv("CUPS_SERVER", m_server.toUtf8());
+    QVERIFY(ms >= 0);
     if (arrives) {
         QCOMPARE(waitForDocuments(before, 1).size(), 1);
     } else {
