@@ -1,6 +1,7 @@
 // Costs of the sale's hot paths: a scan, a quick key, a line added to the
 // model, and the receipt, at growing sale sizes; and memory per line.
 #include "print/cupsqueue.h"
+#include "print/escpos.h"
 #include "print/receiptlayout.h"
 #include "print/receiptprinter.h"
 #include "sale/receipttext.h"
