@@ -2,12 +2,17 @@
 
 #include "mock/gridcontract.h"
 
+#include "sale/products.h"
 #include "screen/widgets.h"
 
+#include <QFileInfo>
 #include <QImageReader>
 #include <QLineEdit>
 #include <QPointingDevice>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -23,8 +28,10 @@ PictureKey* key(ShownScreen& s, int number) {
 class TestQuickKeys : public QObject {
     Q_OBJECT
 private slots:
-    void eachKeyAddsItsProduct_data();
-    void eachKeyAddsItsProduct();
+    void productTableHoldsTogether();
+    void everyKeySellsItsProduct();
+    void oneKeyMakesTheTotal_data();
+    void oneKeyMakesTheTotal();
     void sameKeyTwice();
     void touchAddsALine();
     void keyIgnoresTheGridColumn();
@@ -33,47 +40,67 @@ private slots:
     void bareKeySaysWhatItIs();
 };
 
-void TestQuickKeys::eachKeyAddsItsProduct_data() {
-    QTest::addColumn<int>("number");
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("price");
-    QTest::addColumn<QString>("total");
-    QTest::newRow("1") << 1 << u"EKMEK"_s << u"1,00"_s << u"1,00"_s;
-    QTest::newRow("2") << 2 << u"YUMURTA"_s << u"0,45"_s << u",45"_s;
-    QTest::newRow("3") << 3 << u"DAMACAN SU"_s << u"6,75"_s << u"6,75"_s;
-    QTest::newRow("4") << 4 << u"GREYFURT"_s << u"7,15"_s << u"7,15"_s;
-    QTest::newRow("5") << 5 << u"ARMUT"_s << u"4,85"_s << u"4,85"_s;
-    QTest::newRow("6") << 6 << u"KARPUZ"_s << u"2,50"_s << u"2,50"_s;
-    QTest::newRow("7") << 7 << u"KAYISI"_s << u"3,00"_s << u"3,00"_s;
-    QTest::newRow("8") << 8 << u"SARI ÜZÜM"_s << u"6,20"_s << u"6,20"_s;
-    QTest::newRow("9") << 9 << u"LİMON"_s << u"0,50"_s << u",50"_s;
-    QTest::newRow("10") << 10 << u"KİVİ KURUSU"_s << u"2,50"_s << u"2,50"_s;
-    QTest::newRow("11") << 11 << u"KİVİ"_s << u"2,20"_s << u"2,20"_s;
-    QTest::newRow("12") << 12 << u"KIVIRCIK"_s << u"1,00"_s << u"1,00"_s;
-    QTest::newRow("13") << 13 << u"DOMATES"_s << u"1,50"_s << u"1,50"_s;
-    QTest::newRow("14") << 14 << u"ENGİNAR"_s << u"6,00"_s << u"6,00"_s;
-    QTest::newRow("15") << 15 << u"BROKOLİ"_s << u"12,00"_s << u"12,00"_s;
-    QTest::newRow("16") << 16 << u"DERE OTU"_s << u"1,00"_s << u"1,00"_s;
-    QTest::newRow("17") << 17 << u"YEŞİL ERİK"_s << u"5,00"_s << u"5,00"_s;
-    QTest::newRow("18") << 18 << u"YEŞİL ELMA"_s << u"2,65"_s << u"2,65"_s;
+void TestQuickKeys::productTableHoldsTogether() {
+    // Mistakes the table could hold: a code that is not its key's number, a
+    // name in lower case (the receipt prints in capitals), a price that is no
+    // amount, a picture that is not in the folder.
+    QStringList codes;
+    for (std::size_t i = 0; i < products::table.size(); ++i) {
+        const Product& product = products::table[i];
+        const QString name = product.name.toString();
+        QCOMPARE(product.code.toString(), QString::number(i + 1));
+        codes << product.code.toString();
+        QVERIFY2(std::none_of(name.begin(), name.end(), [](QChar c) { return c.isLower(); }),
+                 qPrintable(name));
+        QVERIFY2(QRegularExpression(u"^[0-9]+,[0-9]{2}$"_s)
+                     .match(product.price.toString())
+                     .hasMatch(),
+                 qPrintable(product.price.toString()));
+        QVERIFY2(QFileInfo::exists(sourcePictures + product.picture.toString()),
+                 qPrintable(product.picture.toString()));
+    }
+    codes.removeDuplicates();
+    QCOMPARE(codes.size(), qsizetype(products::quickKeyCount));
 }
 
-void TestQuickKeys::eachKeyAddsItsProduct() {
-    QFETCH(int, number);
-    QFETCH(QString, name);
-    QFETCH(QString, price);
-    QFETCH(QString, total);
+void TestQuickKeys::everyKeySellsItsProduct() {
     ShownScreen s;
     typeText(&s.satis, u"86"_s);
+    for (int number = 1; number <= int(products::quickKeyCount); ++number)
+        QTest::mouseClick(key(s, number), Qt::LeftButton);
+    const SaleGrid& grid = s.satis.grid();
+    QCOMPARE(grid.lineCount(), int(products::quickKeyCount));
+    for (int number = 1; number <= int(products::quickKeyCount); ++number) {
+        const Product& product = products::table[std::size_t(number - 1)];
+        QCOMPARE(grid.cell(number, 1), QString::number(number));
+        QCOMPARE(grid.cell(number, 2), product.name.toString());
+        QCOMPARE(grid.cell(number, 3), product.price.toString());
+    }
+    QCOMPARE(focusName(&s.satis), u"barkod"_s);
+    QCOMPARE(s.find<QLineEdit>(u"barkod"_s)->text(), u"86"_s); // a scan in progress is kept
+}
+
+void TestQuickKeys::oneKeyMakesTheTotal_data() {
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("line");  // name and price on the line
+    QTest::addColumn<QString>("total"); // the total, as the screen writes amounts
+    QTest::newRow("1, EKMEK") << 1 << u"EKMEK 1,00"_s << u"1,00"_s;
+    QTest::newRow("2, YUMURTA: no zero before the comma")
+        << 2 << u"YUMURTA 0,45"_s << u",45"_s;
+    QTest::newRow("9, LİMON") << 9 << u"LİMON 0,50"_s << u",50"_s;
+    QTest::newRow("15, BROKOLİ") << 15 << u"BROKOLİ 12,00"_s << u"12,00"_s;
+}
+
+void TestQuickKeys::oneKeyMakesTheTotal() {
+    QFETCH(int, number);
+    QFETCH(QString, line);
+    QFETCH(QString, total);
+    ShownScreen s;
     QTest::mouseClick(key(s, number), Qt::LeftButton);
     const SaleGrid& grid = s.satis.grid();
     QCOMPARE(grid.rows(), 3);
-    QCOMPARE(grid.cell(1, 1), QString::number(number));
-    QCOMPARE(grid.cell(1, 2), name);
-    QCOMPARE(grid.cell(1, 3), price);
+    QCOMPARE(grid.cell(1, 2) + u' ' + grid.cell(1, 3), line);
     QCOMPARE(grid.total(), total);
-    QCOMPARE(focusName(&s.satis), u"barkod"_s);
-    QCOMPARE(s.find<QLineEdit>(u"barkod"_s)->text(), u"86"_s); // a scan in progress is kept
 }
 
 void TestQuickKeys::sameKeyTwice() {
@@ -114,7 +141,7 @@ void TestQuickKeys::picturesComeFromTheProgramFolder() {
     ShownScreen s;
     // Each picture is decoded large enough to cover its key on the screen.
     const qreal ratio = s.satis.devicePixelRatioF();
-    for (int n = 1; n <= 18; ++n) {
+    for (int n = 1; n <= int(products::quickKeyCount); ++n) {
         const PictureKey* k = key(s, n);
         const QSize shown = k->image().size();
         const QSize inside = (k->size() - QSize(2, 2)) * ratio;

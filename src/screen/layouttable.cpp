@@ -28,15 +28,15 @@ constexpr std::array<ControlPlace, 12> table{{
 }};
 
 // Object names of the keys live as long as the program; the table keeps views on them.
-const std::array<QString, 18> keyNames = [] {
-    std::array<QString, 18> names;
+const std::array<QString, products::quickKeyCount> keyNames = [] {
+    std::array<QString, products::quickKeyCount> names;
     for (std::size_t i = 0; i < names.size(); ++i)
         names[i] = QStringLiteral("hizlitus%1a").arg(i + 1);
     return names;
 }();
 
-const std::array<ControlPlace, 18> keyTable = [] {
-    std::array<ControlPlace, 18> places{};
+const std::array<ControlPlace, products::quickKeyCount> keyTable = [] {
+    std::array<ControlPlace, products::quickKeyCount> places{};
     for (std::size_t i = 0; i < places.size(); ++i) {
         const KeyPlace& key = layout::keys[i];
         places[i] = {keyNames[i], QRect(QPoint(key.left, key.top), layout::keySize), std::nullopt};

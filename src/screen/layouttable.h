@@ -1,7 +1,9 @@
 #pragma once
 // Where every control of the sales screen stands at the design size of the
 // window, in twips (1/1440 inch, 15 to a pixel at 96 dpi), and its font; the
-// quick keys with their pictures; the widths of the sale grid's columns.
+// quick keys; the widths of the sale grid's columns.
+
+#include "sale/products.h"
 
 #include <QRect>
 #include <QSize>
@@ -23,11 +25,10 @@ struct ControlPlace {
     std::optional<DesignFont> font;
 };
 
-// A quick key: its place in the key panel and the picture it shows.
+// A quick key's place in the key panel (its product and picture: products::table).
 struct KeyPlace {
     int left;
     int top;
-    QStringView picture; // file name in the picture folder
 };
 
 namespace layout {
@@ -45,25 +46,25 @@ std::span<const ControlPlace> controls();
 // hizliurunlerim; every key has the same size.
 inline constexpr QSize keySize{1875, 1245};
 inline constexpr QStringView pictureFolder = u"resim";
-inline constexpr std::array<KeyPlace, 18> keys{{
-    {60, 150, u"EKMEK.jpg"},
-    {1980, 150, u"YUMURTA.jpg"},
-    {3900, 150, u"DAMACANA SU.jpg"},
-    {60, 1425, u"GREYFURT.jpg"},
-    {1980, 1425, u"ARMUT.jpg"},
-    {3900, 1425, u"KARPUZ.jpg"},
-    {60, 2700, u"KAYISI.jpg"},
-    {1980, 2700, u"SARI ÜZÜM.jpg"},
-    {3900, 2700, u"LİMON.jpg"},
-    {60, 3990, u"KİVİ KURUSU.jpg"},
-    {1980, 3990, u"KİVİ.jpg"},
-    {3900, 3990, u"KIVIRCIK.jpg"},
-    {60, 5280, u"DOMATES TARLA.jpg"},
-    {1980, 5280, u"ENGİNAR.jpg"},
-    {3900, 5280, u"BROKOLİ.jpg"},
-    {60, 6570, u"DERE OTU.jpg"},
-    {1980, 6570, u"YEŞİL ERİK.jpg"},
-    {3900, 6570, u"YEŞİL ELMA.jpg"},
+inline constexpr std::array<KeyPlace, products::quickKeyCount> keys{{
+    {60, 150},
+    {1980, 150},
+    {3900, 150},
+    {60, 1425},
+    {1980, 1425},
+    {3900, 1425},
+    {60, 2700},
+    {1980, 2700},
+    {3900, 2700},
+    {60, 3990},
+    {1980, 3990},
+    {3900, 3990},
+    {60, 5280},
+    {1980, 5280},
+    {3900, 5280},
+    {60, 6570},
+    {1980, 6570},
+    {3900, 6570},
 }};
 std::span<const ControlPlace> quickKeys();
 

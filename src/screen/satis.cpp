@@ -235,8 +235,8 @@ void Satis::yukle() {
 void Satis::startPictures(QSize box) {
     PictureFolder folder(m_options.programFolder + u'/' + layout::pictureFolder);
     std::vector<QString> paths;
-    for (const KeyPlace& key : layout::keys)
-        paths.push_back(folder.pathOf(key.picture.toString()));
+    for (const Product& product : products::table)
+        paths.push_back(folder.pathOf(product.picture.toString()));
     m_pictures = std::make_unique<PictureLoader>(std::move(paths), box);
 }
 

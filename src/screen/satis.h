@@ -3,6 +3,7 @@
 // layout table, keeps them in proportion with its scaler, and routes every
 // event of the window and its controls. The sale itself lives in the grid model.
 
+#include "sale/products.h"
 #include "sale/salegrid.h"
 
 #include <QElapsedTimer>
@@ -128,7 +129,7 @@ private:
     ReceiptBuffer* Text33 = nullptr;
     SaleGridView* satisekrani1 = nullptr;
     QFrame* hizliurunlerim = nullptr;
-    std::array<PictureKey*, 18> hizlitus{};
+    std::array<PictureKey*, products::quickKeyCount> hizlitus{};
     PictureKey* Image3 = nullptr;
     QPushButton* nakit = nullptr;
     QPushButton* satisiptal = nullptr;
