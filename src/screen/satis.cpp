@@ -14,6 +14,7 @@
 #include "sale/receipttext.h"
 #include "salegridview.h"
 #include "scankeeper.h"
+#include "screenfollower.h"
 #include "widgets.h"
 
 #include <QCoreApplication>
@@ -105,6 +106,7 @@ Satis::Satis(SatisOptions options, QWidget* parent)
     m_scanEnds->setSingleShot(true);
     connect(m_scanEnds, &QTimer::timeout, this, &Satis::askNow);
 
+    m_follower = new ScreenFollower(this);
     ActiveResize1 = new ActiveResize(this);
     buildControls();
     routeEvents();
@@ -262,39 +264,7 @@ void Satis::loadPictures() {
 }
 
 void Satis::showOnItsScreen() {
-    // Maximized; where no window manager maximizes it, it still covers the screen.
-    fitToScreen();
-    showMaximized();
-    followScreen(screen());
-    connect(windowHandle(), &QWindow::screenChanged, this, &Satis::followScreen,
-            Qt::UniqueConnection);
-}
-
-void Satis::followScreen(QScreen* target) {
-    // Another screen, or this one with another size: the window stays all of it.
-    disconnect(m_screenWatch);
-    if (!target)
-        return;
-    m_screenWatch = connect(target, &QScreen::availableGeometryChanged, this, &Satis::fitToScreen);
-    fitToScreen();
-}
-
-void Satis::fitToScreen() {
-    // A fixed size: neither the cashier nor the window manager can resize the
-    // window, and a window manager offers no resize for it. The window with
-    // its title bar and border fills the screen's free area exactly.
-    m_followsScreen = true;
-    const QRect area = screen()->availableGeometry();
-    m_frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    setFixedSize(area.size().shrunkBy(m_frame));
-    move(area.topLeft());
-}
-
-void Satis::moveEvent(QMoveEvent* event) {
-    QWidget::moveEvent(event);
-    // The window manager tells the size of its border only once the window is up.
-    if (m_followsScreen && windowHandle() && windowHandle()->frameMargins() != m_frame)
-        fitToScreen();
+    m_follower->showOnItsScreen();
 }
 
 void Satis::scaleBoxes() {

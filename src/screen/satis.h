@@ -27,6 +27,7 @@ class PictureLoader;
 class QFrame;
 class QLabel;
 class ReceiptBuffer;
+class ScreenFollower;
 class QPushButton;
 class ReceiptPrinter;
 class SaleGridView;
@@ -74,7 +75,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
 
 private:
     void buildControls();
@@ -89,8 +89,6 @@ private:
     void tellNothingToPrint();
     void askOnceScanEnds(void (Satis::*ask)());
     void askNow();
-    void followScreen(QScreen* target);
-    void fitToScreen();
     void scaleBoxes();
     void replayScans(const ScanKeeper& keeper);
     void ringUp(const QString& code);
@@ -114,9 +112,7 @@ private:
     QStringList m_lateScans;        // rung up into the sale after the touch that clears it
     bool m_picturesLoaded = false;
     std::unique_ptr<PictureLoader> m_pictures;
-    bool m_followsScreen = false;
-    QMargins m_frame;
-    QMetaObject::Connection m_screenWatch;
+    ScreenFollower* m_follower = nullptr;
     SaleGrid m_grid;
     std::unique_ptr<ReceiptPrinter> m_ownPrinter;
     std::unique_ptr<Dialogs> m_ownDialogs;
