@@ -1,19 +1,26 @@
 #pragma once
-// Pieces of a printing system for the print tests: queue descriptions of
-// receipt rolls, a scheduler that never answers, and a relay in front of a
-// real one that answers slowly or says it is busy.
+// Pieces of a printing system for the print tests: a private scheduler,
+// queue descriptions of receipt rolls, a scheduler that never answers, and a
+// relay in front of a real one that answers slowly or says it is busy.
 
 #include <QByteArray>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QList>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QString>
+#include <QTest>
 
 #include <atomic>
 #include <chrono>
 #include <list>
 #include <thread>
 
+#include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -265,4 +272,133 @@ private:
     std::atomic<bool> m_stop{false};
     std::thread m_acceptor;
     std::list<std::thread> m_connections;
+};
+
+// Runs a tool and gives its output; the tools' messages are read by the
+// tests, so they speak English whatever the locale.
+inline QString run(const QString& program, const QStringList& arguments,
+                   int* exitCode = nullptr) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LANG"), QStringLiteral("C"));
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    env.insert(QStringLiteral("LANGUAGE"), QStringLiteral("C"));
+    p.setProcessEnvironment(env);
+    // The administration tools live in sbin, which a plain user's PATH may lack.
+    QString path = QStandardPaths::findExecutable(program);
+    if (path.isEmpty())
+        path = QStandardPaths::findExecutable(program, {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+    p.start(path.isEmpty() ? program : path, arguments);
+    p.waitForFinished(30000);
+    if (exitCode)
+        *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return QString::fromUtf8(p.readAll());
+}
+
+// A TCP port on the loopback interface that nothing listens on now.
+inline int freeLoopbackPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+        port = ntohs(address.sin_port);
+    ::close(fd);
+    return port;
+}
+
+// A CUPS scheduler of the test's own: configuration, spool and logs in a
+// folder, listening on a loopback port as on a desktop and on a local socket
+// for the relays in front of it. An ordinary user runs it as itself.
+class PrivateCups {
+public:
+    PrivateCups(const QString& root, const QString& server, const QString& socket)
+        : m_root(root)
+        , m_server(server)
+        , m_socket(socket) {}
+    ~PrivateCups() { stop(); }
+    PrivateCups(const PrivateCups&) = delete;
+    PrivateCups& operator=(const PrivateCups&) = delete;
+
+    bool start() {
+        const QString dir = m_root;
+        QFile conf(dir + QStringLiteral("/cupsd.conf"));
+        if (!conf.open(QIODevice::WriteOnly))
+            return false;
+        // A loopback port as on a desktop, and a socket for the slow-scheduler relay.
+        conf.write(QStringLiteral("Listen %1\nListen %2\nLogLevel info\nBrowsing Off\n"
+                                  "DefaultAuthType None\nWebInterface No\nPreserveJobFiles Yes\n"
+                                  "PreserveJobHistory Yes\n"
+                                  "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                                  "<Policy default>\n  <Limit All>\n    Order deny,allow\n"
+                                  "  </Limit>\n</Policy>\n")
+                       .arg(m_server, m_socket)
+                       .toUtf8());
+        conf.close();
+        QFile files(dir + QStringLiteral("/cups-files.conf"));
+        if (!files.open(QIODevice::WriteOnly))
+            return false;
+        QString text =
+            QStringLiteral("FileDevice Yes\nServerRoot %1\nStateDir %1/state\nCacheDir %1/cache\n"
+                           "RequestRoot %1/spool\nTempDir %1/tmp\nDataDir /usr/share/cups\n"
+                           "ServerBin /usr/lib/cups\nAccessLog %1/log/access_log\n"
+                           "ErrorLog %1/log/error_log\nPageLog %1/log/page_log\n"
+                           "Printcap %1/printcap\n")
+                .arg(dir);
+        if (geteuid() == 0) {
+            text += QStringLiteral("Group lp\nSystemGroup root\n");
+        } else {
+            // An ordinary user runs the scheduler as itself, as CUPS's own tests do.
+            const QString user = run(QStringLiteral("id"), {QStringLiteral("-un")}).trimmed();
+            const QString group = run(QStringLiteral("id"), {QStringLiteral("-gn")}).trimmed();
+            text += QStringLiteral("User %1\nGroup %2\nSystemGroup %2\n").arg(user, group);
+        }
+        files.write(text.toUtf8());
+        files.close();
+        for (const char* sub : {"state", "cache", "spool", "tmp", "log", "ppd"})
+            QDir(dir).mkpath(QString::fromLatin1(sub));
+        QFile::setPermissions(dir, QFileDevice::Permissions(0x7755));
+        QFile::setPermissions(dir + QStringLiteral("/tmp"), QFileDevice::Permissions(0x7777));
+
+        m_cupsd.setProcessChannelMode(QProcess::MergedChannels);
+        m_cupsd.start(QStringLiteral("/usr/sbin/cupsd"),
+                      {QStringLiteral("-f"), QStringLiteral("-c"), dir + QStringLiteral("/cupsd.conf"), QStringLiteral("-s"), dir + QStringLiteral("/cups-files.conf")});
+        if (!m_cupsd.waitForStarted(10000))
+            return false;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 15000) {
+            int code = 0;
+            if (run(QStringLiteral("lpstat"), {QStringLiteral("-r")}, &code).contains(QStringLiteral("is running")) && code == 0)
+                return true;
+            if (m_cupsd.state() == QProcess::NotRunning)
+                return false;
+            QTest::qWait(100);
+        }
+        return false;
+    }
+
+    void stop() {
+        if (m_cupsd.state() != QProcess::NotRunning) {
+            ::kill(pid_t(m_cupsd.processId()), SIGCONT);
+            m_cupsd.terminate();
+            if (!m_cupsd.waitForFinished(10000))
+                m_cupsd.kill();
+        }
+    }
+
+    bool running() const { return m_cupsd.state() != QProcess::NotRunning; }
+    qint64 pid() const { return m_cupsd.processId(); }
+    // What the scheduler said, for a failure's message.
+    QString output() { return QString::fromUtf8(m_cupsd.readAll()); }
+
+private:
+    QString m_root;
+    QString m_server;
+    QString m_socket;
+    QProcess m_cupsd;
 };

@@ -20,6 +20,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <memory>
 #include <optional>
 
 #include <cups/cups.h>
@@ -31,41 +32,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 const QDateTime saleMoment(QDate(2026, 12, 12), QTime(14, 5, 9));
-
-QString run(const QString& program, const QStringList& arguments, int* exitCode = nullptr) {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    // The tools' messages are read here, so they speak English whatever the locale.
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"LANG"_s, u"C"_s);
-    env.insert(u"LC_ALL"_s, u"C"_s);
-    env.insert(u"LANGUAGE"_s, u"C"_s);
-    p.setProcessEnvironment(env);
-    // The administration tools live in sbin, which a plain user's PATH may lack.
-    QString path = QStandardPaths::findExecutable(program);
-    if (path.isEmpty())
-        path = QStandardPaths::findExecutable(program, {u"/usr/sbin"_s, u"/sbin"_s});
-    p.start(path.isEmpty() ? program : path, arguments);
-    p.waitForFinished(30000);
-    if (exitCode)
-        *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    return QString::fromUtf8(p.readAll());
-}
-
-// A TCP port on the loopback interface that nothing listens on now.
-int freeLoopbackPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
-        port = ntohs(address.sin_port);
-    ::close(fd);
-    return port;
-}
 
 // Bytes in code page 857 as text, through the C library's own converter.
 QString fromCodePage857(const QByteArray& bytes) {
@@ -126,8 +92,6 @@ private slots:
     void waitsAreMeasuredAsSilence();
 
 private:
-    bool startScheduler();
-    void stopScheduler();
     qint64 printAlone(const QByteArray& server);
     void admin(const QString& program, const QStringList& arguments);
     void addQueue(const QString& name, const QByteArray& ppd);
@@ -141,7 +105,7 @@ private:
 
     QTemporaryDir m_root;
     QTemporaryDir m_workDir;
-    QProcess m_cupsd;
+    std::unique_ptr<PrivateCups> m_cups;
     QString m_socket;
     QString m_server;
 };
@@ -204,73 +168,6 @@ QList<Word> pdfWords(const QString& pdf, QSizeF* page) {
 }
 } // namespace
 
-bool TestPrintCups::startScheduler() {
-    const QString dir = m_root.path();
-    QFile conf(dir + u"/cupsd.conf"_s);
-    if (!conf.open(QIODevice::WriteOnly))
-        return false;
-    // A loopback port as on a desktop, and a socket for the slow-scheduler relay.
-    conf.write(QStringLiteral("Listen %1\nListen %2\nLogLevel info\nBrowsing Off\n"
-                              "DefaultAuthType None\nWebInterface No\nPreserveJobFiles Yes\n"
-                              "PreserveJobHistory Yes\n"
-                              "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-                              "<Policy default>\n  <Limit All>\n    Order deny,allow\n"
-                              "  </Limit>\n</Policy>\n")
-                   .arg(m_server, m_socket)
-                   .toUtf8());
-    conf.close();
-    QFile files(dir + u"/cups-files.conf"_s);
-    if (!files.open(QIODevice::WriteOnly))
-        return false;
-    QString text =
-        QStringLiteral("FileDevice Yes\nServerRoot %1\nStateDir %1/state\nCacheDir %1/cache\n"
-                       "RequestRoot %1/spool\nTempDir %1/tmp\nDataDir /usr/share/cups\n"
-                       "ServerBin /usr/lib/cups\nAccessLog %1/log/access_log\n"
-                       "ErrorLog %1/log/error_log\nPageLog %1/log/page_log\n"
-                       "Printcap %1/printcap\n")
-            .arg(dir);
-    if (geteuid() == 0) {
-        text += u"Group lp\nSystemGroup root\n"_s;
-    } else {
-        // An ordinary user runs the scheduler as itself, as CUPS's own tests do.
-        const QString user = run(u"id"_s, {u"-un"_s}).trimmed();
-        const QString group = run(u"id"_s, {u"-gn"_s}).trimmed();
-        text += u"User %1\nGroup %2\nSystemGroup %2\n"_s.arg(user, group);
-    }
-    files.write(text.toUtf8());
-    files.close();
-    for (const char* sub : {"state", "cache", "spool", "tmp", "log", "ppd"})
-        QDir(dir).mkpath(QString::fromLatin1(sub));
-    QFile::setPermissions(dir, QFileDevice::Permissions(0x7755));
-    QFile::setPermissions(dir + u"/tmp"_s, QFileDevice::Permissions(0x7777));
-
-    m_cupsd.setProcessChannelMode(QProcess::MergedChannels);
-    m_cupsd.start(u"/usr/sbin/cupsd"_s,
-                  {u"-f"_s, u"-c"_s, dir + u"/cupsd.conf"_s, u"-s"_s, dir + u"/cups-files.conf"_s});
-    if (!m_cupsd.waitForStarted(10000))
-        return false;
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 15000) {
-        int code = 0;
-        if (run(u"lpstat"_s, {u"-r"_s}, &code).contains(u"is running"_s) && code == 0)
-            return true;
-        if (m_cupsd.state() == QProcess::NotRunning)
-            return false;
-        QTest::qWait(100);
-    }
-    return false;
-}
-
-void TestPrintCups::stopScheduler() {
-    if (m_cupsd.state() != QProcess::NotRunning) {
-        ::kill(pid_t(m_cupsd.processId()), SIGCONT);
-        m_cupsd.terminate();
-        if (!m_cupsd.waitForFinished(10000))
-            m_cupsd.kill();
-    }
-}
-
 qint64 TestPrintCups::printAlone(const QByteArray& server) {
     // One receipt through a printer of its own, with the scheduler at server;
     // how long its printing took to end (-1: it never did).
@@ -330,18 +227,19 @@ void TestPrintCups::initTestCase() {
     client.close();
     qunsetenv("PRINTER");
     qunsetenv("LPDEST");
-    QVERIFY2(startScheduler(), qPrintable(QString::fromUtf8(m_cupsd.readAll())));
+    m_cups = std::make_unique<PrivateCups>(m_root.path(), m_server, m_socket);
+    QVERIFY2(m_cups->start(), qPrintable(m_cups->output()));
     QDir::setCurrent(m_workDir.path());
 }
 
 void TestPrintCups::cleanupTestCase() {
-    stopScheduler();
+    m_cups->stop();
 }
 
 void TestPrintCups::init() {
     qputenv("CUPS_SERVER", m_server.toUtf8());
-    if (m_cupsd.state() == QProcess::NotRunning)
-        QVERIFY(startScheduler());
+    if (!m_cups->running())
+        QVERIFY2(m_cups->start(), qPrintable(m_cups->output()));
     // A fresh A4 office printer that keeps each document, the desktop's default.
     addQueue(u"fis"_s, paperPpd(u"TALVIREK A4"_s, u"A4"_s, 210, 297, 6.35, 6.35));
     admin(u"lpadmin"_s, {u"-d"_s, u"fis"_s});
@@ -673,7 +571,7 @@ void TestPrintCups::faultsAreSilentAndLeaveTheSale() {
     else if (fault == u"no default")
         admin(u"lpadmin"_s, {u"-x"_s, u"fis"_s});
     else if (fault == u"no scheduler")
-        stopScheduler();
+        m_cups->stop();
     else
         QFAIL(qPrintable(u"unknown fault "_s + fault));
 
@@ -833,7 +731,7 @@ void TestPrintCups::schedulerThatStopsAndGoesOnGetsTheReceipts() {
     Satis satis(testOptions(QStringLiteral(TALVIREK_SOURCE_DIR), nullptr, &clock));
     show(satis);
     const int before = int(spooledDocuments().size());
-    QVERIFY(::kill(pid_t(m_cupsd.processId()), SIGSTOP) == 0);
+    QVERIFY(::kill(pid_t(m_cups->pid()), SIGSTOP) == 0);
     QTest::mouseClick(satis.findChild<QWidget*>(u"hizlitus2a"_s), Qt::LeftButton);
     pressYazdir(satis);
     QTest::mouseClick(satis.findChild<QWidget*>(u"hizlitus1a"_s), Qt::LeftButton);
@@ -841,7 +739,7 @@ void TestPrintCups::schedulerThatStopsAndGoesOnGetsTheReceipts() {
     const qint64 stall = longestStall(3000);
     qInfo("stopped scheduler: the window went %lld ms without answering", stall);
     QVERIFY2(stall < 1000, qPrintable(QString::number(stall)));
-    QVERIFY(::kill(pid_t(m_cupsd.processId()), SIGCONT) == 0);
+    QVERIFY(::kill(pid_t(m_cups->pid()), SIGCONT) == 0);
     const QStringList documents = waitForDocuments(before, 2);
     QCOMPARE(documents.size(), 2);
     QCOMPARE(pdfLines(documents.at(0)).last(), u"TOPLAM TUTAR : ,45"_s);
