@@ -91,21 +91,44 @@ inline SatisOptions testOptions(const QString& programFolder, ReceiptPrinter* pr
     return options;
 }
 
-// A shown, active sales screen with its pictures from the given folder.
+// The sales screen, shown: the one fixture that opens the window.
 struct ShownScreen {
     enum Boxes { QueuedAnswers, RealBoxes };
+    enum Placement {
+        TestSize,   // 1366x740 wherever, and active
+        OnItsScreen // as the counter opens it: over the whole of its screen
+    };
+    struct Setup {
+        QString programFolder = QStringLiteral(TALVIREK_SOURCE_DIR);
+        Boxes boxes = QueuedAnswers;
+        qint64 scanGapMs = -1;
+        const Clock* clock = nullptr;     // the machine's when none
+        ReceiptPrinter* printer = nullptr; // the recording printer below when none
+        bool systemPrinter = false;        // the window's own printer, through CUPS
+        Placement placement = TestSize;
+    };
+
     explicit ShownScreen(const QString& programFolder = QStringLiteral(TALVIREK_SOURCE_DIR),
                          Boxes boxes = QueuedAnswers, qint64 scanGapMs = -1)
-        : satis(options(programFolder, boxes, scanGapMs)) {
+        : ShownScreen(Setup{programFolder, boxes, scanGapMs}) {}
+    explicit ShownScreen(const Setup& setup)
+        : satis(options(setup)) {
+        if (setup.placement == OnItsScreen) {
+            satis.showOnItsScreen();
+            (void)QTest::qWaitForWindowExposed(&satis);
+            return;
+        }
         satis.resize(1366, 740);
         satis.show();
         satis.activateWindow();
         (void)QTest::qWaitForWindowActive(&satis);
     }
-    SatisOptions options(const QString& programFolder, Boxes boxes, qint64 scanGapMs) {
-        SatisOptions o = testOptions(programFolder, &printer);
-        o.scanGapMs = scanGapMs;
-        if (boxes == RealBoxes)
+    SatisOptions options(const Setup& setup) {
+        ReceiptPrinter* used = setup.printer ? setup.printer : &printer;
+        SatisOptions o = testOptions(setup.programFolder, setup.systemPrinter ? nullptr : used,
+                                     setup.clock);
+        o.scanGapMs = setup.scanGapMs;
+        if (setup.boxes == RealBoxes)
             o.dialogs = nullptr;
         return o;
     }

@@ -134,12 +134,6 @@ void ringUpTheSale(Satis& satis) {
     QTest::mouseClick(satis.findChild<QWidget*>(u"hizlitus15a"_s), Qt::LeftButton);
 }
 
-void show(Satis& satis) {
-    satis.show();
-    satis.activateWindow();
-    (void)QTest::qWaitForWindowActive(&satis);
-}
-
 void pressYazdir(Satis& satis) {
     QTest::mouseClick(satis.findChild<QPushButton*>(u"nakit"_s), Qt::LeftButton);
 }
@@ -306,8 +300,8 @@ qint64 TestPrintCups::longestStall(int milliseconds) {
 
 void TestPrintCups::printsTheReceiptOfASale() {
     FixedClock clock(saleMoment);
-    Satis satis(testOptions(QStringLiteral(TALVIREK_SOURCE_DIR), nullptr, &clock));
-    show(satis);
+    ShownScreen shown(ShownScreen::Setup{.clock = &clock, .systemPrinter = true});
+    Satis& satis = shown.satis;
     ringUpTheSale(satis);
 
     const QString document = printAndWait(satis);
@@ -368,8 +362,8 @@ void TestPrintCups::fitsTheRollPaper() {
                              width, 297, margin, 0));
     admin(u"lpadmin"_s, {u"-d"_s, queue});
     FixedClock clock(saleMoment);
-    Satis satis(testOptions(QStringLiteral(TALVIREK_SOURCE_DIR), nullptr, &clock));
-    show(satis);
+    ShownScreen shown(ShownScreen::Setup{.clock = &clock, .systemPrinter = true});
+    Satis& satis = shown.satis;
     ringUpTheSale(satis);
     for (int i = 1; i <= saleSize; ++i)
         satis.grid().satirekle(QString::number(i), u"ÜRÜN %1"_s.arg(i), u"1,00"_s, u"1,00"_s);
@@ -480,8 +474,8 @@ void TestPrintCups::printsOnTheQueuesOwnPaper() {
     if (!userDefault.isEmpty())
         admin(u"lpoptions"_s, {u"-p"_s, queue, u"-o"_s, u"media="_s + userDefault});
     FixedClock clock(saleMoment);
-    Satis satis(testOptions(QStringLiteral(TALVIREK_SOURCE_DIR), nullptr, &clock));
-    show(satis);
+    ShownScreen screen(ShownScreen::Setup{.clock = &clock, .systemPrinter = true});
+    Satis& satis = screen.satis;
     ringUpTheSale(satis);
     const QString document = printAndWait(satis);
     QFile::remove(lpoptions);
@@ -519,8 +513,8 @@ void TestPrintCups::rawQueueGetsEscPos() {
     const QString options = run(u"lpoptions"_s, {u"-p"_s, u"ham"_s});
     QVERIFY2(options.contains(u"Local Raw Printer"_s), qPrintable(options));
     FixedClock clock(saleMoment);
-    Satis satis(testOptions(QStringLiteral(TALVIREK_SOURCE_DIR), nullptr, &clock));
-    show(satis);
+    ShownScreen shown(ShownScreen::Setup{.clock = &clock, .systemPrinter = true});
+    Satis& satis = shown.satis;
     ringUpTheSale(satis);
     const QString document = printAndWait(satis);
     QVERIFY2(!document.isEmpty(), "no job reached the queue");
@@ -575,8 +569,8 @@ void TestPrintCups::faultsAreSilentAndLeaveTheSale() {
     else
         QFAIL(qPrintable(u"unknown fault "_s + fault));
 
-    Satis satis(testOptions(QStringLiteral(TALVIREK_SOURCE_DIR), nullptr));
-    show(satis);
+    ShownScreen shown(ShownScreen::Setup{.systemPrinter = true});
+    Satis& satis = shown.satis;
     QTest::mouseClick(satis.findChild<QWidget*>(u"hizlitus2a"_s), Qt::LeftButton);
     const int before = int(spooledDocuments().size());
     const int asked = answers().shown;
@@ -608,23 +602,22 @@ void TestPrintCups::hungSchedulerNeverHoldsTheCounter() {
     HungScheduler hung(m_root.path() + u"/hung.sock"_s);
     QVERIFY(hung.ok);
     qputenv("CUPS_SERVER", QFile::encodeName(m_root.path() + u"/hung.sock"_s));
-    auto satis = std::make_unique<Satis>(testOptions(QStringLiteral(TALVIREK_SOURCE_DIR), nullptr));
-    show(*satis);
-    QTest::mouseClick(satis->findChild<QWidget*>(u"hizlitus2a"_s), Qt::LeftButton);
+    auto shown = std::make_unique<ShownScreen>(ShownScreen::Setup{.systemPrinter = true});
+    QTest::mouseClick(shown->satis.findChild<QWidget*>(u"hizlitus2a"_s), Qt::LeftButton);
     for (int press = 0; press < 3; ++press)
-        pressYazdir(*satis);
+        pressYazdir(shown->satis);
     // While the receipts wait for a scheduler that never answers, the counter answers.
-    typeText(satis.get(), u"8690"_s);
-    QCOMPARE(satis->findChild<QLineEdit*>(u"barkod"_s)->text(), u"8690"_s);
+    typeText(&shown->satis, u"8690"_s);
+    QCOMPARE(shown->satis.findChild<QLineEdit*>(u"barkod"_s)->text(), u"8690"_s);
     const qint64 stall = longestStall(3000);
     qInfo("hung scheduler: the window went %lld ms without answering", stall);
     QVERIFY2(stall < 1000, qPrintable(QString::number(stall)));
-    QTest::mouseClick(satis->findChild<QWidget*>(u"hizlitus1a"_s), Qt::LeftButton);
-    QCOMPARE(satis->grid().total(), u"1,45"_s);
+    QTest::mouseClick(shown->satis.findChild<QWidget*>(u"hizlitus1a"_s), Qt::LeftButton);
+    QCOMPARE(shown->satis.grid().total(), u"1,45"_s);
     // Closing does not wait for the printer either.
     QElapsedTimer closing;
     closing.start();
-    satis.reset();
+    shown.reset();
     qInfo("hung scheduler: the window closed in %lld ms", closing.elapsed());
     QVERIFY2(closing.elapsed() < 2000, qPrintable(QString::number(closing.elapsed())));
 }
@@ -635,8 +628,8 @@ void TestPrintCups::slowSchedulerGetsEveryReceiptInOrder() {
     QVERIFY(slow.ok);
     qputenv("CUPS_SERVER", QFile::encodeName(relay));
     FixedClock clock(saleMoment);
-    Satis satis(testOptions(QStringLiteral(TALVIREK_SOURCE_DIR), nullptr, &clock));
-    show(satis);
+    ShownScreen shown(ShownScreen::Setup{.clock = &clock, .systemPrinter = true});
+    Satis& satis = shown.satis;
     const int before = int(spooledDocuments().size());
     // Three receipts of three different sales, pressed one after another.
     const QList<int> keys{2, 15, 6};
@@ -693,14 +686,13 @@ void TestPrintCups::closingStillSendsPressedReceipts() {
         // As the program runs: its printer outlives its window.
         SystemPrinter printer;
         FixedClock saleClock(saleMoment);
-        auto satis = std::make_unique<Satis>(
-            testOptions(QStringLiteral(TALVIREK_SOURCE_DIR), &printer, &saleClock));
-        show(*satis);
-        ringUpTheSale(*satis);
-        pressYazdir(*satis);
+        auto shown = std::make_unique<ShownScreen>(
+            ShownScreen::Setup{.clock = &saleClock, .printer = &printer});
+        ringUpTheSale(shown->satis);
+        pressYazdir(shown->satis);
         QTest::qWait(1000);
         clock.start(); // KAPAT
-        satis.reset();
+        shown.reset();
         windowGone = clock.elapsed();
         QVERIFY(printer.finish(std::chrono::milliseconds(boundMs)));
         allGone = clock.elapsed();
@@ -728,8 +720,8 @@ void TestPrintCups::closingStillSendsPressedReceipts() {
 
 void TestPrintCups::schedulerThatStopsAndGoesOnGetsTheReceipts() {
     FixedClock clock(saleMoment);
-    Satis satis(testOptions(QStringLiteral(TALVIREK_SOURCE_DIR), nullptr, &clock));
-    show(satis);
+    ShownScreen shown(ShownScreen::Setup{.clock = &clock, .systemPrinter = true});
+    Satis& satis = shown.satis;
     const int before = int(spooledDocuments().size());
     QVERIFY(::kill(pid_t(m_cups->pid()), SIGSTOP) == 0);
     QTest::mouseClick(satis.findChild<QWidget*>(u"hizlitus2a"_s), Qt::LeftButton);

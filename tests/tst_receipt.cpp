@@ -30,27 +30,18 @@ QString header(const QString& time = u"14:05:09"_s) {
            u"\r\n Kasiyer  : www.talvirek.example \r\n Müşteri :PEŞİN MÜŞTERİ\r\n\r\n"_s;
 }
 
-struct Screen {
+// The sale's moment, set before the screen that reads it is built.
+struct SaleClock {
+    FixedClock clock{saleMoment};
+};
+
+// The screen at the moment of the sale, printing to the recording printer.
+struct Screen : SaleClock, ShownScreen {
     // With real message boxes, or with answers() in their place.
     explicit Screen(bool realBoxes = false)
-        : satis(options(realBoxes)) {
-        satis.show();
-        satis.activateWindow();
-        (void)QTest::qWaitForWindowActive(&satis);
-    }
-    void press() { QTest::mouseClick(satis.findChild<QPushButton*>(u"nakit"_s), Qt::LeftButton); }
-    QString buffer() { return satis.findChild<ReceiptBuffer*>(u"Text33"_s)->text(); }
-
-    SatisOptions options(bool realBoxes) {
-        SatisOptions o = testOptions(QStringLiteral(TALVIREK_SOURCE_DIR), &printer, &clock);
-        if (realBoxes)
-            o.dialogs = nullptr;
-        return o;
-    }
-
-    FixedClock clock{saleMoment};
-    RecordingPrinter printer;
-    Satis satis;
+        : ShownScreen(Setup{.boxes = realBoxes ? RealBoxes : QueuedAnswers, .clock = &clock}) {}
+    void press() { QTest::mouseClick(find<QPushButton>(u"nakit"_s), Qt::LeftButton); }
+    QString buffer() { return find<ReceiptBuffer>(u"Text33"_s)->text(); }
 };
 } // namespace
 

@@ -16,20 +16,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 // A counter window opened as the program opens it.
-struct CounterWindow {
+// The counter's window with its real boxes, as the program opens it.
+struct CounterWindow : ShownScreen {
     CounterWindow()
-        : satis(options()) {
-        satis.showOnItsScreen();
-        (void)QTest::qWaitForWindowExposed(&satis);
-    }
-    SatisOptions options() {
-        SatisOptions o = testOptions(QStringLiteral(TALVIREK_SOURCE_DIR), &printer);
-        o.dialogs = nullptr; // the real boxes
-        return o;
-    }
-    template <typename T> T* find(const QString& name) { return satis.findChild<T*>(name); }
-    RecordingPrinter printer;
-    Satis satis;
+        : ShownScreen(Setup{.boxes = RealBoxes, .placement = OnItsScreen}) {}
 };
 
 QScreen* screenNamed(const QString& name) {
