@@ -8,6 +8,8 @@
 #include "mock/fixedclock.h"
 #include "sale/maker.h"
 #include "sale/salegrid.h"
+#include "sale/clock.h"
+#include "screen/messagebox.h"
 #include "screen/satis.h"
 
 #include <QApplication>
@@ -29,9 +31,13 @@ public:
 
 // Pictures from the source tree; the benchmark never meets a message box.
 SatisOptions benchOptions(ReceiptPrinter* printer) {
+    static MesajKutusu boxes;
     SatisOptions options;
     options.programFolder = QStringLiteral(TALVIREK_SOURCE_DIR);
+    options.clock = &Clock::machine();
     options.printer = printer;
+    options.dialogs = &boxes;
+    options.openUrl = [](const QUrl&) {};
     return options;
 }
 

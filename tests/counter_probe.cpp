@@ -9,7 +9,7 @@
 //   activate -> ok: asks the window manager for the keyboard
 //   stall MS -> (no answer): keeps the counter busy for MS milliseconds, as a
 //               slow moment of the machine would
-#include "screen/satis.h"
+#include "app/counter.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -75,7 +75,8 @@ QString state(Satis& satis) {
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    Satis satis;
+    Counter counter;
+    Satis& satis = counter.window();
     satis.showOnItsScreen();
     QByteArray pending;
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);

@@ -1,7 +1,7 @@
 // Opens the sales screen as the program does (pictures from the folder beside
 // this executable), touches all eighteen keys and reports what it saw:
 //   pictures N lines N total TEXT peak_kib N bare K,K (or -)
-#include "screen/satis.h"
+#include "app/counter.h"
 #include "screen/widgets.h"
 
 #include <QApplication>
@@ -11,7 +11,8 @@
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    Satis satis;
+    Counter counter;
+    Satis& satis = counter.window();
     satis.show();
     QCoreApplication::processEvents();
     int pictures = 0;

@@ -3,6 +3,8 @@
 
 #include "mock/queuedanswers.h"
 #include "print/receiptprinter.h"
+#include "sale/clock.h"
+#include "screen/messagebox.h"
 #include "screen/satis.h"
 
 #include <QApplication>
@@ -13,6 +15,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 // Keeps every document instead of printing it.
 class RecordingPrinter final : public ReceiptPrinter {
@@ -84,7 +87,7 @@ inline SatisOptions testOptions(const QString& programFolder, ReceiptPrinter* pr
                                 const Clock* clock = nullptr) {
     SatisOptions options;
     options.programFolder = programFolder;
-    options.clock = clock;
+    options.clock = clock ? clock : &Clock::machine();
     options.printer = printer;
     options.dialogs = &answers();
     options.openUrl = [](const QUrl& url) { openedAddresses().append(url); };
@@ -125,15 +128,20 @@ struct ShownScreen {
     }
     SatisOptions options(const Setup& setup) {
         ReceiptPrinter* used = setup.printer ? setup.printer : &printer;
-        SatisOptions o = testOptions(setup.programFolder, setup.systemPrinter ? nullptr : used,
-                                     setup.clock);
+        if (setup.systemPrinter) {
+            systemPrinter = std::make_unique<SystemPrinter>();
+            used = systemPrinter.get();
+        }
+        SatisOptions o = testOptions(setup.programFolder, used, setup.clock);
         o.scanGapMs = setup.scanGapMs;
         if (setup.boxes == RealBoxes)
-            o.dialogs = nullptr;
+            o.dialogs = &realBoxes;
         return o;
     }
     template <typename T> T* find(const QString& name) { return satis.findChild<T*>(name); }
 
     RecordingPrinter printer;
+    std::unique_ptr<SystemPrinter> systemPrinter;
+    MesajKutusu realBoxes;
     Satis satis;
 };

@@ -328,7 +328,8 @@ void TestPrintCups::printsTheReceiptOfASale() {
 
 void TestPrintCups::printsEveryLineOfALongSale() {
     FixedClock clock(saleMoment);
-    Satis satis(testOptions(QStringLiteral(TALVIREK_SOURCE_DIR), nullptr, &clock));
+    SystemPrinter printer;
+    Satis satis(testOptions(QStringLiteral(TALVIREK_SOURCE_DIR), &printer, &clock));
     for (int i = 1; i <= 200; ++i)
         satis.grid().satirekle(QString::number(i), u"ÜRÜN %1"_s.arg(i), u"1,00"_s, u"1,00"_s);
     const int before = int(spooledDocuments().size());

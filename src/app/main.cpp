@@ -1,7 +1,7 @@
 #include "app/commandline.h"
+#include "app/counter.h"
 #include "app/sessionbus.h"
 #include "print/receiptprinter.h"
-#include "screen/satis.h"
 
 #include <QApplication>
 
@@ -24,13 +24,11 @@ int main(int argc, char* argv[]) {
     if (const auto refused = commandline::refuseUnknownOptions(QCoreApplication::arguments()))
         return *refused;
     SystemPrinter printer;
-    SatisOptions options;
-    options.printer = &printer;
-    auto satis = std::make_unique<Satis>(std::move(options));
-    satis->showOnItsScreen();
+    Counter counter(&printer);
+    counter.window().showOnItsScreen();
     const int status = app.exec();
     // The window goes at once; the desktop hears of it before the receipts' wait.
-    satis.reset();
+    counter.closeWindow();
     QCoreApplication::processEvents();
     if (!printer.finish(receiptsAfterClosing))
         std::_Exit(status); // the printing system holds the last receipt: the process goes anyway

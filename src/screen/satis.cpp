@@ -35,16 +35,6 @@
 #include <vector>
 
 namespace {
-// The folder whose "resim" holds the pictures: beside the program (as built,
-// or copied somewhere with its pictures), else the installed data folder
-// relative to it (bin/../share/talvirek).
-QString installedFolder() {
-    const QString program = QCoreApplication::applicationDirPath();
-    if (QFileInfo(program + u"/resim").isDir())
-        return program;
-    return QDir::cleanPath(program + u"/../share/talvirek");
-}
-
 const QString clearQuestion = QStringLiteral("  SATIŞ İPTAL EDİLSİNMİ  ?  ");
 const QString nothingToPrint = QStringLiteral("Önce satış yapın");
 
@@ -83,20 +73,7 @@ Satis::Satis(SatisOptions options, QWidget* parent)
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.talvirek.Talvirek"));
     setWindowIcon(QIcon::fromTheme(QStringLiteral("io.github.talvirek.Talvirek"),
                                    QIcon(QStringLiteral(":/talvirek/talvirek-256.png"))));
-    if (m_options.programFolder.isEmpty())
-        m_options.programFolder = installedFolder();
-    if (!m_options.clock)
-        m_options.clock = &Clock::machine();
-    if (!m_options.printer) {
-        m_ownPrinter = std::make_unique<SystemPrinter>();
-        m_options.printer = m_ownPrinter.get();
-    }
-    if (!m_options.dialogs) {
-        m_ownDialogs = std::make_unique<MesajKutusu>();
-        m_options.dialogs = m_ownDialogs.get();
-    }
-    if (!m_options.openUrl)
-        m_options.openUrl = logolink::openOnDesktop;
+    Q_ASSERT(m_options.clock && m_options.printer && m_options.dialogs && m_options.openUrl);
     if (m_options.scanGapMs < 0)
         m_options.scanGapMs = ScanKeeper::scannerGapMs;
     m_grid.setObjectName(QStringLiteral("satis.grid"));

@@ -36,16 +36,18 @@ class QTimer;
 class ScanKeeper;
 
 // What the window takes from outside; tests replace any of it.
+// What the window is handed (the program's are built in src/app); all but
+// the scanner's gap must be given.
 struct SatisOptions {
-    // Folder that holds the picture folder; the program's own folder when empty.
+    // Folder that holds the picture folder.
     QString programFolder;
-    // Source of the receipt's date and time; the system clock when null.
+    // Source of the receipt's date and time.
     const Clock* clock = nullptr;
-    // Where receipts go; the desktop's default printer when null.
+    // Where receipts go.
     ReceiptPrinter* printer = nullptr;
-    // The clear question and the empty-sale notice; real message boxes when null.
+    // The clear question and the empty-sale notice.
     Dialogs* dialogs = nullptr;
-    // Opens the maker's page; the desktop's handler for web addresses when empty.
+    // Opens the maker's page.
     std::function<void(const QUrl&)> openUrl;
     // A touch on TEMİZLE or YAZDIR within this of the field's last key may have
     // landed in the middle of a scan: its box waits for the scan's end. A
@@ -56,7 +58,7 @@ struct SatisOptions {
 class Satis final : public QWidget {
     Q_OBJECT
 public:
-    explicit Satis(SatisOptions options = {}, QWidget* parent = nullptr);
+    explicit Satis(SatisOptions options, QWidget* parent = nullptr);
     ~Satis() override;
 
     SaleGrid& grid() { return m_grid; }
@@ -114,8 +116,6 @@ private:
     std::unique_ptr<PictureLoader> m_pictures;
     ScreenFollower* m_follower = nullptr;
     SaleGrid m_grid;
-    std::unique_ptr<ReceiptPrinter> m_ownPrinter;
-    std::unique_ptr<Dialogs> m_ownDialogs;
 
     ActiveResize* ActiveResize1 = nullptr;
     QFrame* Frame1 = nullptr;
