@@ -23,10 +23,7 @@
 namespace {
 class NullPrinter final : public ReceiptPrinter {
 public:
-    bool print(const QString& text) override {
-        benchmark::DoNotOptimize(text.size());
-        return true;
-    }
+    void print(const QString& text) override { benchmark::DoNotOptimize(text.size()); }
 };
 
 // Pictures from the source tree; the benchmark never meets a message box.

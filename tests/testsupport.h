@@ -20,12 +20,8 @@
 // Keeps every document instead of printing it.
 class RecordingPrinter final : public ReceiptPrinter {
 public:
-    bool print(const QString& text) override {
-        documents.append(text);
-        return accept;
-    }
+    void print(const QString& text) override { documents.append(text); }
     QStringList documents;
-    bool accept = true;
 };
 
 // Runs the steps once a message box of the window is open; call it before

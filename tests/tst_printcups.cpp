@@ -71,7 +71,6 @@ private slots:
     void init();
     void cleanup();
     void printsTheReceiptOfASale();
-    void printsEveryLineOfALongSale();
     void fitsTheRollPaper_data();
     void fitsTheRollPaper();
     void printsOnTheQueuesOwnPaper_data();
@@ -326,25 +325,6 @@ void TestPrintCups::printsTheReceiptOfASale() {
     QVERIFY(QDir(m_workDir.path()).isEmpty());
 }
 
-void TestPrintCups::printsEveryLineOfALongSale() {
-    FixedClock clock(saleMoment);
-    SystemPrinter printer;
-    Satis satis(testOptions(QStringLiteral(TALVIREK_SOURCE_DIR), &printer, &clock));
-    for (int i = 1; i <= 200; ++i)
-        satis.grid().satirekle(QString::number(i), u"ÜRÜN %1"_s.arg(i), u"1,00"_s, u"1,00"_s);
-    const int before = int(spooledDocuments().size());
-    satis.fisyazdir();
-    const QString document = waitForNewDocument(before);
-    QVERIFY(!document.isEmpty());
-    int pages = 0;
-    const QStringList lines = pdfLines(document, &pages);
-    QVERIFY(pages > 1);
-    for (int i = 1; i <= 200; ++i)
-        QVERIFY2(lines.contains(u"ÜRÜN %1"_s.arg(i)), qPrintable(QString::number(i)));
-    QCOMPARE(lines.count(u"1.000 ADET 1,00 T.L."_s), 200);
-    QCOMPARE(lines.last(), u"TOPLAM TUTAR : 200,00"_s);
-}
-
 void TestPrintCups::fitsTheRollPaper_data() {
     QTest::addColumn<double>("width");  // mm
     QTest::addColumn<double>("margin"); // mm on each side
@@ -380,6 +360,7 @@ void TestPrintCups::fitsTheRollPaper() {
         for (int i = 1; i <= saleSize; ++i)
             QVERIFY2(lines.contains(u"ÜRÜN %1"_s.arg(i)), qPrintable(QString::number(i)));
         QCOMPARE(lines.count(u"1.000 ADET 1,00 T.L."_s), saleSize + 1);
+        QCOMPARE(lines.last(), u"TOPLAM TUTAR : "_s + satis.grid().total());
         QVERIFY(pages > 1);
     }
     // The page is the roll; every word inside the printable width, at a readable size.

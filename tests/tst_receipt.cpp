@@ -53,7 +53,6 @@ private slots:
     void composesTheReceipt();
     void emptySaleSaysSoAndPrintsNothing();
     void printsAgainWithAFreshTime();
-    void aFailingPrinterChangesNothing();
     void longReceiptFlowsOntoMorePages();
 };
 
@@ -145,20 +144,6 @@ void TestReceipt::printsAgainWithAFreshTime() {
     QCOMPARE(s.satis.grid().lineCount(), 2);
     QCOMPARE(s.satis.grid().total(), u"1,45"_s);
     QCOMPARE(focusName(&s.satis), u"barkod"_s);
-}
-
-void TestReceipt::aFailingPrinterChangesNothing() {
-    Screen s;
-    s.printer.accept = false;
-    const int asked = answers().shown;
-    QTest::mouseClick(s.satis.findChild<QWidget*>(u"hizlitus15a"_s), Qt::LeftButton);
-    s.press();
-    QCOMPARE(answers().shown, asked); // nothing reported
-    QCOMPARE(s.satis.grid().lineCount(), 1);
-    QCOMPARE(s.satis.grid().total(), u"12,00"_s);
-    QCOMPARE(focusName(&s.satis), u"barkod"_s);
-    QTest::mouseClick(s.satis.findChild<QWidget*>(u"hizlitus1a"_s), Qt::LeftButton);
-    QCOMPARE(s.satis.grid().total(), u"13,00"_s);
 }
 
 void TestReceipt::longReceiptFlowsOntoMorePages() {

@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QIcon>
 
 QString installedFolder() {
     const QString program = QCoreApplication::applicationDirPath();
@@ -16,6 +18,12 @@ QString installedFolder() {
 }
 
 Counter::Counter(ReceiptPrinter* printer) {
+    // The desktop's entry and icon for the program; the icon built in where
+    // none is installed. The boxes take the same icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.talvirek.Talvirek"));
+    QGuiApplication::setWindowIcon(QIcon::fromTheme(
+        QStringLiteral("io.github.talvirek.Talvirek"),
+        QIcon(QStringLiteral(":/talvirek/talvirek-256.png"))));
     if (!printer) {
         m_ownPrinter = std::make_unique<SystemPrinter>();
         printer = m_ownPrinter.get();

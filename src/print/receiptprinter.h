@@ -11,9 +11,8 @@ class ReceiptPrinter {
 public:
     virtual ~ReceiptPrinter() = default;
     // Hands the text over to be printed as one document and returns at once.
-    // False when the printer will not take it; the caller reports nothing
-    // either way.
-    virtual bool print(const QString& text) = 0;
+    // What becomes of it is the printer's affair: the counter goes on.
+    virtual void print(const QString& text) = 0;
 };
 
 class PrintWorker;
@@ -31,7 +30,7 @@ public:
     // Ends at once: a receipt still on its way to CUPS is abandoned, later
     // ones are dropped.
     ~SystemPrinter() override;
-    bool print(const QString& text) override;
+    void print(const QString& text) override;
     // Takes no more receipts; those handed over already still go out, for at
     // most the bound, then the rest is abandoned (a job begun is cancelled,
     // within a few seconds more). For closing: the window has gone, the

@@ -10,7 +10,6 @@ bool SystemPrinter::finish(std::chrono::milliseconds bound) {
     return m_worker->finish(bound);
 }
 
-bool SystemPrinter::print(const QString& text) {
+void SystemPrinter::print(const QString& text) {
     m_worker->enqueue(text);
-    return true;
 }

@@ -3,36 +3,26 @@
 #include "accessibility.h"
 #include "activeresize.h"
 #include "barcodefield.h"
+#include "keypictures.h"
 #include "layouttable.h"
 #include "logolink.h"
 #include "messagebox.h"
-#include "picturefiles.h"
 #include "print/receiptprinter.h"
 #include "sale/clock.h"
 #include "sale/maker.h"
-#include "sale/products.h"
 #include "sale/receipttext.h"
 #include "salegridview.h"
-#include "scankeeper.h"
+#include "scansafeboxes.h"
 #include "screenfollower.h"
 #include "widgets.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QEvent>
-#include <QFileInfo>
-#include <QGuiApplication>
-#include <QIcon>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QTimer>
-#include <QWindow>
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
-#include <vector>
 
 namespace {
 const QString clearQuestion = QStringLiteral("  SATIŞ İPTAL EDİLSİNMİ  ?  ");
@@ -41,26 +31,6 @@ const QString nothingToPrint = QStringLiteral("Önce satış yapın");
 QColor rgb(int r, int g, int b) {
     return QColor(r, g, b);
 }
-
-void fillBackground(QWidget* w, const QColor& colour) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, colour);
-    w->setPalette(p);
-    w->setAutoFillBackground(true);
-}
-
-QPushButton* colouredButton(const QString& name, const QString& text, const QColor& colour,
-                            QWidget* parent) {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    b->setFocusPolicy(Qt::NoFocus);
-    b->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: black;"
-                                    " border: 1px solid #404040; border-radius: 3px; }"
-                                    "QPushButton:pressed { background-color: %2; }")
-                         .arg(colour.name(), colour.darker(125).name()));
-    return b;
-}
-
 } // namespace
 
 Satis::Satis(SatisOptions options, QWidget* parent)
@@ -69,23 +39,14 @@ Satis::Satis(SatisOptions options, QWidget* parent)
     , m_options(std::move(options)) {
     setObjectName(QStringLiteral("satis"));
     setWindowTitle(QStringLiteral("TALVIREK TEST PROGRAMI"));
-    // The desktop's icon for the program, the one built in where none is installed.
-    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.talvirek.Talvirek"));
-    setWindowIcon(QIcon::fromTheme(QStringLiteral("io.github.talvirek.Talvirek"),
-                                   QIcon(QStringLiteral(":/talvirek/talvirek-256.png"))));
     Q_ASSERT(m_options.clock && m_options.printer && m_options.dialogs && m_options.openUrl);
-    if (m_options.scanGapMs < 0)
-        m_options.scanGapMs = ScanKeeper::scannerGapMs;
     m_grid.setObjectName(QStringLiteral("satis.grid"));
-
-    m_scanEnds = new QTimer(this);
-    m_scanEnds->setObjectName(QStringLiteral("scanEnds"));
-    m_scanEnds->setSingleShot(true);
-    connect(m_scanEnds, &QTimer::timeout, this, &Satis::askNow);
 
     m_follower = new ScreenFollower(this);
     ActiveResize1 = new ActiveResize(this);
     buildControls();
+    m_boxes = new ScanSafeBoxes(this, barkod, m_options.scanGapMs,
+                                [this](const QString& code) { ringUp(code); });
     routeEvents();
     yukle();
     resize(layout::designClient / layout::twipsPerPixel);
@@ -119,18 +80,11 @@ void Satis::buildControls() {
     toplam = new FittingLabel(m_grid.total(), Frame1);
     toplam->setObjectName(QStringLiteral("toplam"));
     toplam->setAlignment(Qt::AlignCenter);
-    QPalette red = toplam->palette();
-    red.setColor(QPalette::WindowText, rgb(255, 0, 0));
-    toplam->setPalette(red);
+    recolour(toplam, {{QPalette::WindowText, rgb(255, 0, 0)}});
 
     barkod = new BarcodeField(Frame1);
     barkod->setObjectName(QStringLiteral("barkod"));
-    {
-        QPalette red = barkod->palette();
-        red.setColor(QPalette::Base, rgb(255, 0, 0));
-        red.setColor(QPalette::Text, Qt::black);
-        barkod->setPalette(red);
-    }
+    recolour(barkod, {{QPalette::Base, rgb(255, 0, 0)}, {QPalette::Text, Qt::black}});
 
     Text33 = new ReceiptBuffer(Frame1);
     Text33->setObjectName(QStringLiteral("Text33"));
@@ -197,47 +151,20 @@ void Satis::routeEvents() {
                 [this, i] { m_grid.addQuickKey(int(i) + 1); });
     }
     connect(nakit, &QPushButton::clicked, this, &Satis::fisyazdir);
-    connect(satisiptal, &QPushButton::clicked, this, &Satis::clearAsked);
-    satisiptal->installEventFilter(this);
+    connect(satisiptal, &QPushButton::clicked, this, [this] {
+        m_boxes->clearTouched();
+        m_boxes->askOnceScanEnds([this] { askClear(); });
+    });
+    m_boxes->watchClearTouch(satisiptal);
     connect(kaapt, &QPushButton::clicked, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     connect(Image3, &PictureKey::clicked, this, [this] { m_options.openUrl(maker::address()); });
 }
 
 void Satis::yukle() {
     m_grid.tablohazirla();
-    // The pictures are decoded meanwhile, for the largest the window can be on
-    // its screen, and put on the keys when the window is first shown.
     const QSize largest = screen() ? screen()->availableGeometry().size() : size();
-    startPictures(keyPixels(largest.expandedTo(size())));
-}
-
-void Satis::startPictures(QSize box) {
-    PictureFolder folder(m_options.programFolder + u'/' + layout::pictureFolder);
-    std::vector<QString> paths;
-    for (const Product& product : products::table)
-        paths.push_back(folder.pathOf(product.picture.toString()));
-    m_pictures = std::make_unique<PictureLoader>(std::move(paths), box);
-}
-
-QSize Satis::keyPixels(QSize area) const {
-    // A key's size at this window size, in device pixels, with a pixel to spare.
-    const qreal ratio = devicePixelRatioF();
-    const double sx = double(area.width() + 1) / layout::designClient.width();
-    const double sy = double(area.height() + 1) / layout::designClient.height();
-    return QSize(int(std::ceil(layout::keySize.width() * sx * ratio)),
-                 int(std::ceil(layout::keySize.height() * sy * ratio)))
-        .expandedTo(QSize(64, 64));
-}
-
-void Satis::loadPictures() {
-    // Shown larger than foreseen (a window bigger than its screen): decoded again.
-    const QSize needed = keyPixels(size());
-    if (needed.width() > m_pictures->box().width() || needed.height() > m_pictures->box().height())
-        startPictures(needed);
-    const std::vector<QImage> images = m_pictures->take();
-    m_pictures.reset();
-    for (std::size_t i = 0; i < hizlitus.size() && i < images.size(); ++i)
-        hizlitus[i]->setImage(images[i]);
+    m_pictures = std::make_unique<KeyPictures>(m_options.programFolder, largest.expandedTo(size()),
+                                               devicePixelRatioF());
 }
 
 void Satis::showOnItsScreen() {
@@ -266,105 +193,39 @@ void Satis::changeEvent(QEvent* event) {
 }
 
 void Satis::showEvent(QShowEvent* event) {
-    if (!m_picturesLoaded) {
-        m_picturesLoaded = true;
-        loadPictures();
+    if (m_pictures) {
+        m_pictures->putOn(hizlitus, size(), devicePixelRatioF());
+        m_pictures.reset();
     }
     QWidget::showEvent(event);
     focusBarcode();
 }
 
 void Satis::barkodekle() {
-    if (m_pendingAsk && !barkod->text().isEmpty()) {
-        // The scan that was coming in when a box was asked for has ended: it
-        // is rung up once the box is answered, and the box opens now.
-        m_heldScans.append(barkod->text());
-        barkod->clear();
-        askNow();
-        return;
-    }
+    if (m_boxes->holdEndedScan())
+        return; // the scan a box waited for: rung up once the box is answered
     // Refused while the grid is not at its code column: then the field is only emptied.
     const bool added = m_grid.addScan(barkod->text());
-    if (added) {
-        m_recentScans.push_back({barkod->text(), barkod->lastEnterTime()});
-        if (m_recentScans.size() > 4)
-            m_recentScans.pop_front();
-    }
+    if (added)
+        m_boxes->rung(barkod->text(), barkod->lastEnterTime());
     barkod->clear();
     if (added)
         focusBarcode();
 }
 
-void Satis::askOnceScanEnds(void (Satis::*ask)()) {
-    // A touch can land between two keys of a scan. Opened now, the box would
-    // take the scan's last keys and its Enter; so it opens once the scan has
-    // ended (its Enter) or stopped (no key for a scanner's gap), at most
-    // after a bound, whatever a stuck key may do.
-    if (m_pendingAsk)
-        return; // asked already: one box
-    m_pendingAsk = ask;
-    m_askedAt.start();
-    if (!barkod->scanMayGoOn(m_options.scanGapMs)) {
-        askNow();
-        return;
-    }
-    m_scanEnds->start(int(m_options.scanGapMs + 1 - barkod->msSinceCodeKey()));
-}
-
-void Satis::askNow() {
-    constexpr qint64 longestWaitMs = 2000;
-    if (!m_pendingAsk)
-        return;
-    // Keys and touches the window system has handed over already reach the
-    // counter first: once the box is open, its window would drop them.
-    QCoreApplication::processEvents();
-    if (!m_pendingAsk)
-        return; // a scan's Enter among them opened the box
-    if (barkod->scanMayGoOn(m_options.scanGapMs) && m_askedAt.elapsed() < longestWaitMs) {
-        m_scanEnds->start(int(m_options.scanGapMs + 1 - barkod->msSinceCodeKey()));
-        return;
-    }
-    m_scanEnds->stop();
-    (this->*std::exchange(m_pendingAsk, nullptr))();
-}
-
-bool Satis::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == satisiptal && event->type() == QEvent::MouseButtonPress) {
-        m_clearPressTime = static_cast<QInputEvent*>(event)->timestamp();
-        m_clearPressedAt.start();
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void Satis::clearAsked() {
-    // Scans whose Enter came at the touch or after it belong to the next sale,
-    // even where the window system delivered them before the touch.
-    constexpr qint64 touchLongestMs = 2000;
-    if (!m_pendingAsk && m_clearPressTime > 0 && m_clearPressedAt.isValid() &&
-        m_clearPressedAt.elapsed() < touchLongestMs) {
-        for (const RungScan& scan : m_recentScans)
-            if (scan.enterTime >= m_clearPressTime)
-                m_lateScans.append(scan.code);
-    }
-    m_clearPressTime = 0;
-    m_recentScans.clear();
-    askOnceScanEnds(&Satis::askClear);
-}
-
 void Satis::askClear() {
-    ScanKeeper keeper(this, barkod);
-    const bool yes = m_options.dialogs->sor(this, clearQuestion);
-    keeper.stop();
     // A scan made while the question was open belongs to the sale that
     // follows the answer: the new one after Evet, the kept one after Hayır
     // (where the late ones already stand at its end).
-    const QStringList late = std::exchange(m_lateScans, {});
-    if (yes) {
-        satistemizle();
-        for (const QString& code : late)
-            ringUp(code);
-    }
-    replayScans(keeper);
+    bool yes = false;
+    m_boxes->open([&] { yes = m_options.dialogs->sor(this, clearQuestion); },
+                  [&](const QStringList& late) {
+                      if (!yes)
+                          return;
+                      satistemizle();
+                      for (const QString& code : late)
+                          ringUp(code);
+                  });
     focusBarcode();
 }
 
@@ -376,33 +237,18 @@ void Satis::ringUp(const QString& code) {
     barkod->setText(typed);
 }
 
-void Satis::replayScans(const ScanKeeper& keeper) {
-    if (keeper.tookFieldText())
-        barkod->clear();
-    for (const QString& code : std::exchange(m_heldScans, {}))
-        ringUp(code);
-    for (const QString& code : keeper.scans())
-        ringUp(code);
-    barkod->insert(keeper.pending());
-}
-
 void Satis::satistemizle() {
     barkod->clear();
     m_grid.clear();
     focusBarcode();
 }
 
-void Satis::tellNothingToPrint() {
-    ScanKeeper keeper(this, barkod);
-    m_options.dialogs->bildir(this, nothingToPrint);
-    keeper.stop();
-    replayScans(keeper);
-    focusBarcode();
-}
-
 void Satis::fisyazdir() {
     if (m_grid.isEmpty()) {
-        askOnceScanEnds(&Satis::tellNothingToPrint);
+        m_boxes->askOnceScanEnds([this] {
+            m_boxes->open([this] { m_options.dialogs->bildir(this, nothingToPrint); });
+            focusBarcode();
+        });
         return;
     }
     const QString text = fisMetni(m_grid, *m_options.clock, maker::hostName());

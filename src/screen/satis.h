@@ -6,14 +6,11 @@
 #include "sale/products.h"
 #include "sale/salegrid.h"
 
-#include <QElapsedTimer>
 #include <QString>
-#include <QStringList>
 #include <QUrl>
 #include <QWidget>
 
 #include <array>
-#include <deque>
 #include <functional>
 #include <memory>
 
@@ -23,7 +20,7 @@ class BarcodeField;
 class Clock;
 class FittingLabel;
 class PictureKey;
-class PictureLoader;
+class KeyPictures;
 class QFrame;
 class QLabel;
 class ReceiptBuffer;
@@ -31,11 +28,8 @@ class ScreenFollower;
 class QPushButton;
 class ReceiptPrinter;
 class SaleGridView;
-class QScreen;
-class QTimer;
-class ScanKeeper;
+class ScanSafeBoxes;
 
-// What the window takes from outside; tests replace any of it.
 // What the window is handed (the program's are built in src/app); all but
 // the scanner's gap must be given.
 struct SatisOptions {
@@ -74,7 +68,6 @@ public:
     void fisyazdir();
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
@@ -82,38 +75,14 @@ private:
     void buildControls();
     void routeEvents();
     void yukle();
-    void loadPictures();
-    QSize keyPixels(QSize area) const;
-    void startPictures(QSize box);
     void focusBarcode();
-    void clearAsked();
     void askClear();
-    void tellNothingToPrint();
-    void askOnceScanEnds(void (Satis::*ask)());
-    void askNow();
     void scaleBoxes();
-    void replayScans(const ScanKeeper& keeper);
     void ringUp(const QString& code);
 
     SatisOptions m_options;
-    // A box asked for while a scan was still coming in waits for its end.
-    void (Satis::*m_pendingAsk)() = nullptr;
-    QTimer* m_scanEnds = nullptr;
-    QElapsedTimer m_askedAt;
-    QStringList m_heldScans; // ended while their box waited; rung up after it
-    // The last few scans with the window system's time of their Enter, and
-    // the time TEMİZLE was pressed: a window manager may let the touch in
-    // after a scan that ended at the same moment or later.
-    struct RungScan {
-        QString code;
-        quint64 enterTime = 0;
-    };
-    std::deque<RungScan> m_recentScans;
-    quint64 m_clearPressTime = 0;
-    QElapsedTimer m_clearPressedAt; // a press that never became a click goes stale
-    QStringList m_lateScans;        // rung up into the sale after the touch that clears it
-    bool m_picturesLoaded = false;
-    std::unique_ptr<PictureLoader> m_pictures;
+    ScanSafeBoxes* m_boxes = nullptr;
+    std::unique_ptr<KeyPictures> m_pictures; // until the window is first shown
     ScreenFollower* m_follower = nullptr;
     SaleGrid m_grid;
 

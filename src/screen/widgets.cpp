@@ -1,6 +1,7 @@
 #include "widgets.h"
 
 #include <QPainter>
+#include <QPushButton>
 
 void FittingLabel::paintEvent(QPaintEvent*) {
     const QRect area = contentsRect();
@@ -124,4 +125,29 @@ void ReceiptBuffer::showEvent(QShowEvent* event) {
         m_laidOut = true;
     }
     QPlainTextEdit::showEvent(event);
+}
+
+QPushButton* colouredButton(const QString& name, const QString& text, const QColor& colour,
+                            QWidget* parent) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: black;"
+                                    " border: 1px solid #404040; border-radius: 3px; }"
+                                    "QPushButton:pressed { background-color: %2; }")
+                         .arg(colour.name(), colour.darker(125).name()));
+    return b;
+}
+
+void fillBackground(QWidget* widget, const QColor& colour) {
+    recolour(widget, {{QPalette::Window, colour}});
+    widget->setAutoFillBackground(true);
+}
+
+void recolour(QWidget* widget,
+              std::initializer_list<std::pair<QPalette::ColorRole, QColor>> colours) {
+    QPalette p = widget->palette();
+    for (const auto& [role, colour] : colours)
+        p.setColor(role, colour);
+    widget->setPalette(p);
 }

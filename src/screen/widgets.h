@@ -8,6 +8,9 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 
+#include <initializer_list>
+#include <utility>
+
 // A centred label that shrinks its font when the text would not fit, so a
 // long total is never cut off. Its text is drawn from a cache of one picture
 // per character: glyphs this large are not cached by the paint engine, and
@@ -73,3 +76,14 @@ private:
     QString m_text;
     bool m_laidOut = true;
 };
+
+class QPushButton;
+
+// A flat button in one colour, a shade darker while pressed. It never takes
+// the keyboard focus: the barcode field keeps it.
+QPushButton* colouredButton(const QString& name, const QString& text, const QColor& colour,
+                            QWidget* parent);
+// Paints the widget's background in one colour.
+void fillBackground(QWidget* widget, const QColor& colour);
+// Gives the widget's palette these colours.
+void recolour(QWidget* widget, std::initializer_list<std::pair<QPalette::ColorRole, QColor>> colours);

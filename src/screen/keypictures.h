@@ -1,0 +1,36 @@
+#pragma once
+// The quick keys' pictures, decoded on threads of their own from the moment
+// the window is built, for the largest the window can be on its screen, and
+// put on the keys when the window is first shown.
+
+#include "sale/products.h"
+
+#include <QSize>
+#include <QString>
+
+#include <array>
+#include <memory>
+
+class PictureKey;
+class PictureLoader;
+
+class KeyPictures {
+public:
+    // `folder` holds the picture folder.
+    KeyPictures(const QString& folder, QSize largestWindow, qreal pixelRatio);
+    ~KeyPictures();
+    KeyPictures(const KeyPictures&) = delete;
+    KeyPictures& operator=(const KeyPictures&) = delete;
+
+    // Waits for the pictures and puts them on the keys; a window shown larger
+    // than foreseen has them decoded again first.
+    void putOn(const std::array<PictureKey*, products::quickKeyCount>& keys, QSize window,
+               qreal pixelRatio);
+
+private:
+    void start(QSize box);
+    static QSize keyPixels(QSize window, qreal pixelRatio);
+
+    QString m_folder;
+    std::unique_ptr<PictureLoader> m_loader;
+};

@@ -1,0 +1,77 @@
+#pragma once
+// The window's boxes open without losing a scan or ringing one up into the
+// wrong sale:
+// - a box asked for while a scan is coming in opens once the scan has ended
+//   (its Enter) or stopped (no key for a scanner's gap), at most two seconds
+//   later, whatever a stuck key may do;
+// - a scan that ends while the box waits is held and rung up after the answer;
+// - keys that come while the box is open are kept and rung up after it;
+// - scans whose Enter the window system stamped at the touch on TEMİZLE or
+//   after it belong to the next sale, even where they were delivered first.
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <functional>
+
+class BarcodeField;
+class QTimer;
+class QWidget;
+
+class ScanSafeBoxes final : public QObject {
+    Q_OBJECT
+public:
+    // `ringUp` puts a code into the sale as if it had been typed into the field.
+    // A negative gap is a scanner's.
+    ScanSafeBoxes(QWidget* window, BarcodeField* field, qint64 scanGapMs,
+                  std::function<void(const QString&)> ringUp);
+
+    // Runs `box` once no scan is coming in. One box: while one is waited for,
+    // another ask is dropped.
+    void askOnceScanEnds(std::function<void()> box);
+    // At the field's Enter. True when a box waits for this scan: the scan is
+    // then held, the field emptied and the box opened.
+    bool holdEndedScan();
+    // A scan rung up into the sale, with the window system's time of its Enter.
+    void rung(const QString& code, quint64 enterTime);
+    // The button whose touch ends the sale: the time of its press is noted.
+    void watchClearTouch(QWidget* button);
+    // That button was clicked: the scans whose Enter came at the touch or
+    // after it are set aside for the next sale.
+    void clearTouched();
+    // Runs a box while keeping the keys that come meanwhile. Then `answered`
+    // gets the scans set aside for the next sale, and the scans held and kept
+    // are rung up.
+    void open(const std::function<void()>& box,
+              const std::function<void(const QStringList& late)>& answered = {});
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void askNow();
+    void waitForScanEnd();
+
+    QWidget* m_window;
+    BarcodeField* m_field;
+    qint64 m_scanGapMs;
+    std::function<void(const QString&)> m_ringUp;
+
+    std::function<void()> m_pending;
+    QTimer* m_scanEnds;
+    QElapsedTimer m_askedAt;
+    QStringList m_heldScans; // ended while their box waited
+
+    struct RungScan {
+        QString code;
+        quint64 enterTime = 0;
+    };
+    std::deque<RungScan> m_recentScans;
+    QWidget* m_clearButton = nullptr;
+    quint64 m_clearPressTime = 0;
+    QElapsedTimer m_clearPressedAt; // a press that never became a click goes stale
+    QStringList m_lateScans;
+};
