@@ -2,7 +2,7 @@
 
 #include "print/receiptprinter.h"
 #include "sale/clock.h"
-#include "screen/logolink.h"
+#include "logolink.h"
 
 #include <QCoreApplication>
 #include <QDir>

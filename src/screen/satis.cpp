@@ -5,7 +5,6 @@
 #include "barcodefield.h"
 #include "keypictures.h"
 #include "layouttable.h"
-#include "logolink.h"
 #include "messagebox.h"
 #include "print/receiptprinter.h"
 #include "sale/clock.h"
