@@ -19,6 +19,9 @@ packages=(
     # with a window manager and a way to change its screen
     locales cups cups-client poppler-utils xvfb xauth xdotool openbox x11-xserver-utils
     xserver-xephyr
+    # natively on Wayland: Qt's Wayland platform, a desktop and a kiosk
+    # compositor (cage needs Xwayland)
+    qt6-wayland weston cage xwayland
     # building the Debian package as the README says (dpkg-shlibdeps needs file)
     dpkg-dev file
 )

@@ -5,11 +5,15 @@
 //             pixels, and of the open box's buttons (evet, hayir, tamam);
 //             boxat WINDOW X Y: the open box's window and its origin
 //   state  -> lines CODE,CODE|- field TEXT|- box X,Y,W,H|- screen W,H active 0|1
-//             window X,Y,W,H
+//             window X,Y,W,H (its frame) shown normal|max|full|min margins L,T,R,B
+//             (the frame around the content)
+//   places -> NAME X,Y,W,H ... : every visible control of the layout, in the
+//             window's own pixels
 //   activate -> ok: asks the window manager for the keyboard
 //   stall MS -> (no answer): keeps the counter busy for MS milliseconds, as a
 //               slow moment of the machine would
 #include "app/counter.h"
+#include "screen/layouttable.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -18,6 +22,7 @@
 #include <QSocketNotifier>
 #include <QTextStream>
 #include <QThread>
+#include <QWindow>
 
 #include <unistd.h>
 
@@ -60,7 +65,14 @@ QString state(Satis& satis) {
     }
     const QSize screen = satis.screen()->geometry().size();
     const QRect window = satis.frameGeometry();
-    return QStringLiteral("lines %1 field %2 box %3 screen %4,%5 active %6 window %7,%8,%9,%10")
+    const Qt::WindowStates shown = satis.windowState();
+    const QString how = shown & Qt::WindowMinimized    ? QStringLiteral("min")
+                        : shown & Qt::WindowFullScreen ? QStringLiteral("full")
+                        : shown & Qt::WindowMaximized  ? QStringLiteral("max")
+                                                       : QStringLiteral("normal");
+    const QMargins m = satis.windowHandle() ? satis.windowHandle()->frameMargins() : QMargins();
+    return QStringLiteral("lines %1 field %2 box %3 screen %4,%5 active %6 window %7,%8,%9,%10"
+                          " shown %11 margins %12,%13,%14,%15")
         .arg(codes.isEmpty() ? QStringLiteral("-") : codes.join(u','),
              text.isEmpty() ? QStringLiteral("-") : text, box)
         .arg(screen.width())
@@ -69,7 +81,30 @@ QString state(Satis& satis) {
         .arg(window.x())
         .arg(window.y())
         .arg(window.width())
-        .arg(window.height());
+        .arg(window.height())
+        .arg(how)
+        .arg(m.left())
+        .arg(m.top())
+        .arg(m.right())
+        .arg(m.bottom());
+}
+
+QString places(Satis& satis) {
+    QStringList out;
+    for (const auto spans : {layout::controls(), layout::quickKeys()})
+        for (const ControlPlace& p : spans) {
+            auto* w = satis.findChild<QWidget*>(p.name.toString());
+            if (!w || !w->isVisible())
+                continue;
+            const QRect r(w->mapTo(&satis, QPoint(0, 0)), w->size());
+            out << QStringLiteral("%1 %2,%3,%4,%5")
+                       .arg(p.name)
+                       .arg(r.x())
+                       .arg(r.y())
+                       .arg(r.width())
+                       .arg(r.height());
+        }
+    return out.join(u' ');
 }
 } // namespace
 
@@ -96,6 +131,8 @@ int main(int argc, char* argv[]) {
                 out << where(satis) << '\n';
             else if (command == "state")
                 out << state(satis) << '\n';
+            else if (command == "places")
+                out << places(satis) << '\n';
             else if (command == "activate") {
                 satis.activateWindow();
                 out << "ok\n";

@@ -1,32 +1,14 @@
 #pragma once
 // A counter on a real X server for the tests: Xvfb with a window manager
-// (openbox), the counter probe on it, and a scanner and a finger that go
-// through XTEST, so keys and touches take the way a cashier's take. A screen
+// (openbox), the counter probe on it, a scanner and a finger. A screen
 // that can change its size (xrandr -s) is an Xephyr inside the Xvfb.
 
-#include <QElapsedTimer>
-#include <QProcess>
+#include "probelink.h"
+
 #include <QStandardPaths>
-#include <QString>
-#include <QStringList>
 #include <QTest>
 
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
-
-#include <chrono>
-#include <functional>
-#include <thread>
-
-// One value of the probe's state line ("lines A,B field X box ..."): the word after the key.
-inline QString stateValue(const QString& state, const QString& key) {
-    const QStringList parts = state.split(u' ');
-    const qsizetype i = parts.indexOf(key);
-    return i >= 0 && i + 1 < parts.size() ? parts.at(i + 1) : QString();
-}
-
-class XCounter {
+class XCounter : public ProbeLink, public XInput {
 public:
     using Clock = std::chrono::steady_clock;
 
@@ -124,23 +106,6 @@ public:
     XCounter(const XCounter&) = delete;
     XCounter& operator=(const XCounter&) = delete;
 
-    // One line of the probe's answer.
-    // A command with no answer.
-    void tell(const QByteArray& command) {
-        m_program.write(command + '\n');
-        m_program.waitForBytesWritten(1000);
-    }
-
-    QString ask(const char* command) {
-        m_program.write(QByteArray(command) + '\n');
-        m_program.waitForBytesWritten(1000);
-        QElapsedTimer clock;
-        clock.start();
-        while (!m_program.canReadLine() && clock.elapsed() < 5000)
-            m_program.waitForReadyRead(100);
-        return QString::fromUtf8(m_program.readLine()).trimmed();
-    }
-
     // The centre of a control by name, from the last "where".
     QPoint place(const QString& name) const {
         const qsizetype i = places.indexOf(name);
@@ -168,44 +133,8 @@ public:
         } while (clock.elapsed() < 5000);
     }
 
-    // Asks for the state until it holds or the time is up; the last state.
-    QString waitForState(const std::function<bool(const QString&)>& holds, int ms = 5000) {
-        QElapsedTimer clock;
-        clock.start();
-        QString state;
-        while (!holds(state = ask("state")) && clock.elapsed() < ms)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        return state;
-    }
-
-    // A key stroke, down and up, sent at once.
-    void key(KeySym sym) {
-        const KeyCode code = XKeysymToKeycode(m_dpy, sym);
-        XTestFakeKeyEvent(m_dpy, code, True, 0);
-        XTestFakeKeyEvent(m_dpy, code, False, 0);
-        XFlush(m_dpy);
-    }
-    void digit(QChar c) { key(XK_0 + KeySym(c.digitValue())); }
-    // A digit on the keypad with NumLock off, as some scanners type: the
-    // key's own symbol is then a movement key (KP_End for 1).
-    void keypadDigit(QChar c) {
-        static const KeySym moves[] = {XK_KP_Insert, XK_KP_End,   XK_KP_Down,  XK_KP_Next,
-                                       XK_KP_Left,   XK_KP_Begin, XK_KP_Right, XK_KP_Home,
-                                       XK_KP_Up,     XK_KP_Prior};
-        key(moves[c.digitValue()]);
-    }
-    void enter() { key(XK_Return); }
-
-    // A touch: the pointer moves there, presses and lets go.
-    void touch(QPoint at) {
-        XTestFakeMotionEvent(m_dpy, -1, at.x(), at.y(), 0);
-        XTestFakeButtonEvent(m_dpy, 1, True, 0);
-        XTestFakeButtonEvent(m_dpy, 1, False, 0);
-        XFlush(m_dpy);
-    }
+    using XInput::touch;
     void touch(const QString& name) { touch(place(name)); }
-
-    bool running() const { return m_program.state() == QProcess::Running; }
 
     bool ok = false;
     QString why;
@@ -216,8 +145,6 @@ private:
     QProcess m_server;
     QProcess m_nested;
     QProcess m_wm;
-    QProcess m_program;
-    Display* m_dpy = nullptr;
 };
 
 

@@ -31,8 +31,8 @@ QSize KeyPictures::keyPixels(QSize window, qreal pixelRatio) {
         .expandedTo(QSize(64, 64));
 }
 
-void KeyPictures::putOn(const std::array<PictureKey*, products::quickKeyCount>& keys,
-                        QSize window, qreal pixelRatio) {
+void KeyPictures::putOn(const std::array<PictureKey*, products::quickKeyCount>& keys, QSize window,
+                        qreal pixelRatio) {
     const QSize needed = keyPixels(window, pixelRatio);
     if (needed.width() > m_loader->box().width() || needed.height() > m_loader->box().height())
         start(needed);

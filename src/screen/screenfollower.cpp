@@ -1,17 +1,36 @@
 #include "screenfollower.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
 
-ScreenFollower::ScreenFollower(QWidget* window)
+ScreenFollower::Sizing ScreenFollower::platformSizing() {
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"))
+               ? Sizing::ByCompositor
+               : Sizing::ByProgram;
+}
+
+ScreenFollower::ScreenFollower(QWidget* window, Sizing sizing)
     : QObject(window)
-    , m_window(window) {
+    , m_window(window)
+    , m_sizing(sizing) {
     m_window->installEventFilter(this);
+    m_remaximize.setSingleShot(true);
+    m_remaximize.setInterval(100);
+    connect(&m_remaximize, &QTimer::timeout, this, [this] {
+        if (!(m_window->windowState() &
+              (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
+            m_window->setWindowState(Qt::WindowMaximized);
+    });
 }
 
 void ScreenFollower::showOnItsScreen() {
+    if (m_sizing == Sizing::ByCompositor) {
+        m_window->showMaximized();
+        return;
+    }
     // Maximized; where no window manager maximizes it, it still covers the screen.
     fit();
     m_window->showMaximized();
@@ -39,7 +58,34 @@ void ScreenFollower::fit() {
     m_window->move(area.topLeft());
 }
 
+void ScreenFollower::keepMaximized() {
+    const Qt::WindowStates states = m_window->windowState();
+    if (states & (Qt::WindowMinimized | Qt::WindowFullScreen))
+        return;
+    if (!(states & Qt::WindowMaximized)) {
+        // Made normal (a desktop's title bar): maximized again, once the
+        // compositor's own answer to that has been taken in.
+        if (!m_remaximize.isActive())
+            m_remaximize.start();
+        return;
+    }
+    QWindow* handle = m_window->windowHandle();
+    if (!m_fullScreenDecided && handle && handle->screen() &&
+        handle->frameGeometry().size() == handle->screen()->geometry().size()) {
+        // Maximized over the whole output: a kiosk compositor. Full screen,
+        // where Qt draws no title bar.
+        m_fullScreenDecided = true;
+        m_window->setWindowState(Qt::WindowFullScreen);
+    }
+}
+
 bool ScreenFollower::eventFilter(QObject* watched, QEvent* event) {
+    if (m_sizing == Sizing::ByCompositor) {
+        if (watched == m_window &&
+            (event->type() == QEvent::WindowStateChange || event->type() == QEvent::Resize))
+            keepMaximized();
+        return false;
+    }
     // The window manager tells the size of its border only once the window is up.
     if (watched == m_window && event->type() == QEvent::Move && m_following &&
         m_window->windowHandle() && m_window->windowHandle()->frameMargins() != m_frame)

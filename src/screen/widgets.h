@@ -86,4 +86,5 @@ QPushButton* colouredButton(const QString& name, const QString& text, const QCol
 // Paints the widget's background in one colour.
 void fillBackground(QWidget* widget, const QColor& colour);
 // Gives the widget's palette these colours.
-void recolour(QWidget* widget, std::initializer_list<std::pair<QPalette::ColorRole, QColor>> colours);
+void recolour(QWidget* widget,
+              std::initializer_list<std::pair<QPalette::ColorRole, QColor>> colours);
