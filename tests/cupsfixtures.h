@@ -276,8 +276,7 @@ private:
 
 // Runs a tool and gives its output; the tools' messages are read by the
 // tests, so they speak English whatever the locale.
-inline QString run(const QString& program, const QStringList& arguments,
-                   int* exitCode = nullptr) {
+inline QString run(const QString& program, const QStringList& arguments, int* exitCode = nullptr) {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -288,7 +287,8 @@ inline QString run(const QString& program, const QStringList& arguments,
     // The administration tools live in sbin, which a plain user's PATH may lack.
     QString path = QStandardPaths::findExecutable(program);
     if (path.isEmpty())
-        path = QStandardPaths::findExecutable(program, {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+        path = QStandardPaths::findExecutable(
+            program, {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
     p.start(path.isEmpty() ? program : path, arguments);
     p.waitForFinished(30000);
     if (exitCode)
@@ -366,14 +366,18 @@ public:
 
         m_cupsd.setProcessChannelMode(QProcess::MergedChannels);
         m_cupsd.start(QStringLiteral("/usr/sbin/cupsd"),
-                      {QStringLiteral("-f"), QStringLiteral("-c"), dir + QStringLiteral("/cupsd.conf"), QStringLiteral("-s"), dir + QStringLiteral("/cups-files.conf")});
+                      {QStringLiteral("-f"), QStringLiteral("-c"),
+                       dir + QStringLiteral("/cupsd.conf"), QStringLiteral("-s"),
+                       dir + QStringLiteral("/cups-files.conf")});
         if (!m_cupsd.waitForStarted(10000))
             return false;
         QElapsedTimer clock;
         clock.start();
         while (clock.elapsed() < 15000) {
             int code = 0;
-            if (run(QStringLiteral("lpstat"), {QStringLiteral("-r")}, &code).contains(QStringLiteral("is running")) && code == 0)
+            if (run(QStringLiteral("lpstat"), {QStringLiteral("-r")}, &code)
+                    .contains(QStringLiteral("is running")) &&
+                code == 0)
                 return true;
             if (m_cupsd.state() == QProcess::NotRunning)
                 return false;

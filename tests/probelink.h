@@ -5,13 +5,16 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QPoint>
 #include <QProcess>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QTest> // Qt's headers before Xlib's, whose macros clash with them
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -24,6 +27,20 @@ inline QString stateValue(const QString& state, const QString& key) {
     const QStringList parts = state.split(u' ');
     const qsizetype i = parts.indexOf(key);
     return i >= 0 && i + 1 < parts.size() ? parts.at(i + 1) : QString();
+}
+
+// What an X server shows in a rectangle of its screen.
+inline QImage grabScreen(Display* dpy, const QRect& r) {
+    XImage* image = XGetImage(dpy, DefaultRootWindow(dpy), r.x(), r.y(), unsigned(r.width()),
+                              unsigned(r.height()), AllPlanes, ZPixmap);
+    if (!image)
+        return {};
+    QImage out(r.size(), QImage::Format_RGB32);
+    for (int y = 0; y < r.height(); ++y)
+        for (int x = 0; x < r.width(); ++x)
+            out.setPixel(x, y, QRgb(XGetPixel(image, x, y)) | 0xff000000u);
+    XDestroyImage(image);
+    return out;
 }
 
 // A probe process and its questions.

@@ -101,7 +101,7 @@ struct ShownScreen {
         QString programFolder = QStringLiteral(TALVIREK_SOURCE_DIR);
         Boxes boxes = QueuedAnswers;
         qint64 scanGapMs = -1;
-        const Clock* clock = nullptr;     // the machine's when none
+        const Clock* clock = nullptr;      // the machine's when none
         ReceiptPrinter* printer = nullptr; // the recording printer below when none
         bool systemPrinter = false;        // the window's own printer, through CUPS
         Placement placement = TestSize;

@@ -46,15 +46,7 @@ public:
         QTest::qWait(500); // the pictures and the first frame
         if (!m_dpy)
             return;
-        XImage* image = XGetImage(m_dpy, DefaultRootWindow(m_dpy), 0, 0, unsigned(size.width()),
-                                  unsigned(size.height()), AllPlanes, ZPixmap);
-        if (!image)
-            return;
-        picture = QImage(size, QImage::Format_RGB32);
-        for (int y = 0; y < size.height(); ++y)
-            for (int x = 0; x < size.width(); ++x)
-                picture.setPixel(x, y, QRgb(XGetPixel(image, x, y)) | 0xff000000u);
-        XDestroyImage(image);
+        picture = grabScreen(m_dpy, QRect(QPoint(0, 0), size));
         places = ask("places");
     }
     ~X11Reference() {

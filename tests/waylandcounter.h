@@ -17,8 +17,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include <X11/Xutil.h>
-
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -189,18 +187,7 @@ public:
     }
 
     // What the X server shows in a rectangle of its screen.
-    QImage shot(const QRect& r) const {
-        XImage* image = XGetImage(m_dpy, DefaultRootWindow(m_dpy), r.x(), r.y(),
-                                  unsigned(r.width()), unsigned(r.height()), AllPlanes, ZPixmap);
-        if (!image)
-            return {};
-        QImage out(r.size(), QImage::Format_RGB32);
-        for (int y = 0; y < r.height(); ++y)
-            for (int x = 0; x < r.width(); ++x)
-                out.setPixel(x, y, QRgb(XGetPixel(image, x, y)) | 0xff000000u);
-        XDestroyImage(image);
-        return out;
-    }
+    QImage shot(const QRect& r) const { return grabScreen(m_dpy, r); }
 
     // Waits for the counter to end; whether it did.
     bool ended(int ms) {

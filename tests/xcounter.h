@@ -147,7 +147,6 @@ private:
     QProcess m_wm;
 };
 
-
 // Waits until a moment, for keys that must come at a scanner's pace.
 inline void sleepUntil(XCounter::Clock::time_point t) {
     std::this_thread::sleep_until(t);
