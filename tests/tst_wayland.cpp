@@ -80,7 +80,8 @@ QList<std::pair<QString, QRect>> controlRects(const QString& places) {
 }
 
 // The share of a rectangle's pixels that differ clearly between two pictures.
-double differing(const QImage& a, const QImage& b, const QRect& r) {
+double differing(const QImage& a, const QImage& b, const QRect& control) {
+    const QRect r = control & a.rect() & b.rect();
     qint64 differ = 0;
     for (int y = r.top(); y <= r.bottom(); ++y)
         for (int x = r.left(); x <= r.right(); ++x) {

@@ -99,8 +99,14 @@ public:
             while (!QFileInfo::exists(socket) && clock.elapsed() < 10000 &&
                    m_compositor.state() != QProcess::NotRunning)
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            if (!QFileInfo::exists(socket)) {
+            if (!QFileInfo::exists(socket) || !findOutput()) {
                 why = QStringLiteral("weston did not start: ") + log();
+                return;
+            }
+            // A desktop is up once its panel is drawn: a window opened before
+            // would be offered the whole output.
+            if (compositor == WestonDesktop && !waitForPanel()) {
+                why = QStringLiteral("weston's panel did not come up: ") + log();
                 return;
             }
             m_program.start(m_probe, {});
@@ -288,6 +294,20 @@ private:
             }
             if (m_output)
                 return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+    bool waitForPanel() {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 10000) {
+            const QImage band =
+                shot(QRect(outputOrigin() + QPoint(0, 16), QSize(outputSize().width(), 1)));
+            for (int x = 0; x < band.width(); ++x)
+                if ((band.pixel(x, 0) & 0xffffffu) != 0)
+                    return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         return false;
