@@ -9,6 +9,9 @@
 //             (the frame around the content)
 //   places -> NAME X,Y,W,H ... : every visible control of the layout, in the
 //             window's own pixels
+//   grid   -> same|differs ROWS FIRST-LAST fonts HEADER/GRID: the sale grid as
+//             the window system shows it against the grid painted afresh, and
+//             the pixel sizes of its header's font and its own
 //   activate -> ok: asks the window manager for the keyboard
 //   stall MS -> (no answer): keeps the counter busy for MS milliseconds, as a
 //               slow moment of the machine would
@@ -16,7 +19,10 @@
 #include "screen/layouttable.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QFontInfo>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QScreen>
 #include <QSocketNotifier>
@@ -25,6 +31,7 @@
 #include <QWindow>
 
 #include <unistd.h>
+#include <vector>
 
 namespace {
 QString centre(const QWidget* w) {
@@ -89,6 +96,44 @@ QString state(Satis& satis) {
         .arg(m.bottom());
 }
 
+QString gridCheck(Satis& satis) {
+    // The whole grid: its header row, its lines and its scroll bar.
+    auto* view = satis.findChild<QAbstractScrollArea*>(QStringLiteral("satisekrani1"));
+    if (!view)
+        return QStringLiteral("none");
+    const QImage fresh = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QPoint at = view->mapTo(&satis, QPoint(0, 0));
+    const QImage shown =
+        satis.screen()
+            ->grabWindow(satis.winId(), at.x(), at.y(), view->width(), view->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    if (shown.size() != fresh.size())
+        return QStringLiteral("differs size");
+    // Only what no neighbour covers (the key panel's border overlaps the
+    // grid's last column).
+    std::vector<bool> differs(std::size_t(fresh.height()), false);
+    for (const QRect& r : view->visibleRegion())
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                if (fresh.pixel(x, y) != shown.pixel(x, y))
+                    differs[std::size_t(y)] = true;
+    int rows = 0, first = -1, last = -1;
+    for (int y = 0; y < fresh.height(); ++y)
+        if (differs[std::size_t(y)]) {
+            ++rows;
+            first = first < 0 ? y : first;
+            last = y;
+        }
+    const auto* header = view->findChild<QHeaderView*>();
+    const QString fonts = QStringLiteral(" fonts %1/%2")
+                              .arg(header ? QFontInfo(header->font()).pixelSize() : 0)
+                              .arg(QFontInfo(view->font()).pixelSize());
+    return (rows == 0 ? QStringLiteral("same")
+                      : QStringLiteral("differs %1 %2-%3").arg(rows).arg(first).arg(last)) +
+           fonts;
+}
+
 QString places(Satis& satis) {
     QStringList out;
     for (const auto spans : {layout::controls(), layout::quickKeys()})
@@ -131,6 +176,8 @@ int main(int argc, char* argv[]) {
                 out << where(satis) << '\n';
             else if (command == "state")
                 out << state(satis) << '\n';
+            else if (command == "grid")
+                out << gridCheck(satis) << '\n';
             else if (command == "places")
                 out << places(satis) << '\n';
             else if (command == "activate") {

@@ -157,6 +157,12 @@ void TestSatis::scalesFontsWithTheWindow() {
     QCOMPARE(s.find<QWidget>(u"barkod"_s)->font().pixelSize(), 45);
     QCOMPARE(s.find<QWidget>(u"nakit"_s)->font().pixelSize(), 32);
     QCOMPARE(s.find<QWidget>(u"satisekrani1"_s)->font().pixelSize(), 24);
+    // The grid's header row in the grid's font, once a line has come.
+    s.satis.grid().addScan(u"8690504123456"_s);
+    QCoreApplication::processEvents();
+    const QFont header = s.find<QTableView>(u"satisekrani1"_s)->horizontalHeader()->font();
+    QCOMPARE(header.pixelSize(), 24);
+    QCOMPARE(header.family(), u"Times New Roman"_s);
     s.satis.resize(2002, 1416);
     QTRY_COMPARE(s.find<QWidget>(u"toplam"_s)->font().pixelSize(), 192);
     // Wider than tall: fonts follow the smaller scale.

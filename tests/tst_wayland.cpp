@@ -48,6 +48,7 @@ public:
             return;
         picture = grabScreen(m_dpy, QRect(QPoint(0, 0), size));
         places = ask("places");
+        grid = ask("grid");
     }
     ~X11Reference() {
         m_program.kill();
@@ -60,6 +61,7 @@ public:
 
     QImage picture;
     QString places;
+    QString grid;
 
 private:
     QProcess m_server;
@@ -105,6 +107,9 @@ void matchesX11(WaylandCounter& counter, const QString& state) {
     QVERIFY2(!reference.picture.isNull(), "the counter did not come up on X11");
     const QString places = counter.ask("places");
     QCOMPARE(places, reference.places);
+    // The X11 grid on its screen as painted afresh (Qt cannot read a Wayland
+    // window back; the picture comparison stands for it there).
+    QVERIFY2(reference.grid.startsWith(u"same "_s), qPrintable(reference.grid));
     const auto rects = controlRects(places);
     QVERIFY(rects.size() >= 28);
     for (const auto& [name, rect] : rects) {

@@ -55,6 +55,7 @@ bool oneLine(XCounter& counter) {
 class TestXScan : public QObject {
     Q_OBJECT
 private slots:
+    void gridOnScreenMatchesAFullRepaint();
     void touchDuringAScan_data();
     void touchDuringAScan();
     void scannerTypesIntoTheQuestion_data();
@@ -62,6 +63,34 @@ private slots:
     void personAnswers_data();
     void personAnswers();
 };
+
+void TestXScan::gridOnScreenMatchesAFullRepaint() {
+    // Lines arrive at a scanner's pace and in bursts faster than frames; the
+    // grid scrolls. What the X server shows must be the grid painted afresh.
+    XCounter counter(probe);
+    QVERIFY2(counter.ok, qPrintable(counter.why));
+    int lines = 0;
+    for (const int burst : {1, 1, 3, 1, 8, 2, 1, 12, 1, 5}) {
+        for (int scan = 0; scan < burst; ++scan) {
+            for (QChar c : code) {
+                counter.digit(c);
+                if (burst == 1)
+                    std::this_thread::sleep_for(milliseconds(8));
+            }
+            counter.enter();
+        }
+        lines += burst;
+        const QString state = waitFor(counter, u"lines"_s,
+                                      [&](const QString& l) { return l.count(u',') + 1 == lines; });
+        QCOMPARE(stateValue(state, u"lines"_s).count(u',') + 1, lines);
+        QTest::qWait(200); // the frame drawn
+        const QStringList grid = counter.ask("grid").split(u' ');
+        QCOMPARE(grid.value(0), u"same"_s);
+        // The header row in the grid's own font.
+        const QStringList fonts = grid.value(2).split(u'/');
+        QCOMPARE(fonts.value(0), fonts.value(1));
+    }
+}
 
 void TestXScan::touchDuringAScan_data() {
     QTest::addColumn<int>("before");  // digits typed before the touch
@@ -120,10 +149,10 @@ void TestXScan::touchDuringAScan() {
     // The touch lands between two strokes of the scanner.
     if (busyMs > 0) {
         const QString typed = code.left(before);
-        QCOMPARE(stateValue(waitFor(counter, u"field"_s,
-                                    [&](const QString& f) { return f == typed; }),
-                            u"field"_s),
-                 typed);
+        QCOMPARE(
+            stateValue(waitFor(counter, u"field"_s, [&](const QString& f) { return f == typed; }),
+                       u"field"_s),
+            typed);
         counter.tell("stall " + QByteArray::number(busyMs));
     } else if (before > 0) {
         sleepUntil(at - gap + milliseconds(std::min(5, gapMs / 2)));

@@ -85,6 +85,7 @@ SaleGridView::SaleGridView(SaleGrid* grid, const ActiveResize* scaler, QWidget* 
     setCornerButtonEnabled(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     verticalHeader()->hide();
     // Fixed sizes: a sale of a hundred thousand lines must not be measured line by line.
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -95,7 +96,13 @@ SaleGridView::SaleGridView(SaleGrid* grid, const ActiveResize* scaler, QWidget* 
     horizontalHeader()->setSectionsClickable(false);
     horizontalHeader()->setFocusPolicy(Qt::NoFocus);
 
-    connect(grid, &QAbstractItemModel::rowsInserted, this, &SaleGridView::scrollToNewest);
+    // A new line would have the table lay out and repaint the whole grid:
+    // lines are only ever added at the end, so the view scrolls by moving
+    // pixels and paints the new rows, and the rows changed since, itself.
+    disconnect(verticalHeader(), SIGNAL(sectionCountChanged(int, int)), this,
+               SLOT(rowCountChanged(int, int)));
+    connect(verticalHeader(), &QHeaderView::sectionCountChanged, this,
+            &SaleGridView::rowCountChanges);
 }
 
 void SaleGridView::applyScale() {
@@ -105,6 +112,7 @@ void SaleGridView::applyScale() {
     const int rowHeight = fontMetrics().height() + 8;
     verticalHeader()->setDefaultSectionSize(rowHeight);
     horizontalHeader()->setFixedHeight(rowHeight);
+    horizontalHeader()->setFont(font());
 }
 
 void SaleGridView::changeEvent(QEvent* event) {
@@ -113,16 +121,37 @@ void SaleGridView::changeEvent(QEvent* event) {
         applyScale();
 }
 
-void SaleGridView::scrollToNewest() {
-    // A burst of scans adds many lines before the view is painted; scroll once.
+void SaleGridView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                               const QList<int>& roles) {
+    if (topLeft.isValid())
+        m_firstStale = m_firstStale < 0 ? topLeft.row() : std::min(m_firstStale, topLeft.row());
+    QTableView::dataChanged(topLeft, bottomRight, roles);
+}
+
+void SaleGridView::rowCountChanges(int oldCount, int newCount) {
+    if (newCount < oldCount) {
+        QTableView::rowCountChanged(oldCount, newCount); // the sale cleared: laid out afresh
+        m_firstStale = -1;
+        return;
+    }
+    m_firstStale = m_firstStale < 0 ? oldCount : std::min(m_firstStale, oldCount);
+    // A burst of scans adds many lines before the view is painted: shown once.
     if (m_scrollPending)
         return;
     m_scrollPending = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_scrollPending = false;
-            scrollToBottom();
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &SaleGridView::showNewRows, Qt::QueuedConnection);
+}
+
+void SaleGridView::showNewRows() {
+    m_scrollPending = false;
+    updateGeometries(); // the scroll bar's range
+    scrollToBottom();
+    // Scrolling moved the pixels as they were; the rows whose content came or
+    // changed since are painted at their new places, and nothing above them.
+    if (m_firstStale >= 0) {
+        const int top = std::max(0, rowViewportPosition(m_firstStale));
+        if (top < viewport()->height())
+            viewport()->update(QRect(0, top, viewport()->width(), viewport()->height() - top));
+        m_firstStale = -1;
+    }
 }

@@ -18,11 +18,17 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                     const QList<int>& roles = QList<int>()) override;
 
 private:
-    void scrollToNewest();
+    void rowCountChanges(int oldCount, int newCount);
+    void showNewRows();
 
     SaleGrid* m_grid;
     const ActiveResize* m_scaler;
     bool m_scrollPending = false;
+    // The first row whose pixels may be stale once the view scrolls: lines
+    // added and cells changed since it last scrolled (-1: none).
+    int m_firstStale = -1;
 };
