@@ -14,8 +14,8 @@ bash scripts/setup.sh
 cmake --preset default >/dev/null
 cmake --build --preset default >/dev/null
 
-pairs=15 scans=100 mintime=0.5
-if ((short)); then pairs=2 scans=3 mintime=0.01; fi
+rounds=3 pairs=7 scans=60 mintime=0.5
+if ((short)); then rounds=1 pairs=1 scans=3 mintime=0.01; fi
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 chmod 700 "$XDG_RUNTIME_DIR"
 
@@ -26,34 +26,53 @@ trap 'kill $xvfb 2>/dev/null || true' EXIT
 for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
 export DISPLAY=$display XSERVER_PID=$xvfb QT_QPA_PLATFORM=xcb
 x=build/bench/bench_xdriver
+floors="build/bench/bench_floor build/bench/bench_textfloor"
 
-startup=$($x startup "$pairs" build/bench/bench_floor build/talvirek 2>/dev/null)
-scan() { # scan GAP TITLE PROGRAM [ARGS]
-    $x scan "$scans" "$@" 2>/dev/null
-}
-scan_rows=""
-for gap in 5 0; do
-    anchor=$(scan "$gap" ANCHOR build/bench/bench_lineedit)
-    program=$(scan "$gap" "TALVIREK TEST PROGRAMI" build/talvirek)
-    large=$(scan "$gap" "TALVIREK TEST PROGRAMI" build/bench_screen 100000)
-    scan_rows+="$gap	$(echo "$anchor" | cut -f3,4)	$(echo "$program" | cut -f3,4)	$(echo "$large" | cut -f3,4)"$'\n'
+# Each figure is measured in $rounds rounds; a round measures the program and
+# its anchors one after the other, so a ratio compares like with like.
+startups="" scan_rows=""
+for round in $(seq "$rounds"); do
+    startups+=$($x startup "$pairs" $floors build/talvirek 2>/dev/null)$'\n'
+    for gap in 5 0; do
+        anchor=$($x scan "$scans" "$gap" ANCHOR build/bench/bench_lineedit 2>/dev/null)
+        program=$($x scan "$scans" "$gap" "TALVIREK TEST PROGRAMI" build/talvirek 2>/dev/null)
+        large=$($x scan "$scans" "$gap" "TALVIREK TEST PROGRAMI" build/bench_screen 100000 2>/dev/null)
+        scan_rows+="$round	$gap	$(echo "$anchor" | cut -f3,4)	$(echo "$program" | cut -f3,4)	$(echo "$large" | cut -f3,4)"$'\n'
+    done
 done
 kill $xvfb 2>/dev/null || true
 
 export QT_QPA_PLATFORM=offscreen
-memory=$(build/bench/bench_runner --runs 5 build/bench/bench_floor build/bench_startup 2>/dev/null)
+memories=""
+for round in $(seq "$rounds"); do
+    memories+=$(build/bench/bench_runner --runs 5 $floors build/bench_startup 2>/dev/null)$'\n'
+done
 micro=$(build/bench/bench_sale --benchmark_min_time="$mintime" 2>/dev/null | grep '^BM_')
 counter() { echo "$micro" | grep "^$1" | grep -o "$2=[0-9.k]*" | cut -d= -f2 | head -1; }
 timing() { echo "$micro" | grep "^$1" | awk '{print $2 " " $3}' | head -1; }
 
-floor_ms=$(echo "$startup" | sed -n 1p | cut -f2)
-start_row=$(echo "$startup" | sed -n 2p)
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-verdict() { awk -v v="$1" -v limit="$2" 'BEGIN { print (v <= limit) ? "met" : "not met" }'; }
-row5=$(echo "$scan_rows" | grep '^5	')
-row0=$(echo "$scan_rows" | grep '^0	')
-a5=$(echo "$row5" | cut -f2) p5=$(echo "$row5" | cut -f4) l5=$(echo "$row5" | cut -f6)
-a0=$(echo "$row0" | cut -f2) p0=$(echo "$row0" | cut -f4) l0=$(echo "$row0" | cut -f6)
+# median (lowest-highest) of numbers, and the median alone
+spread() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { printf "%.2f (%.2f-%.2f)", v[int((NR + 1) / 2)], v[1], v[NR] }'; }
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+verdict() { awk -v v="$1" -v limit="$2" 'BEGIN { if (v <= limit) print "met"; else printf "not met, by %.0f%%\n", (v / limit - 1) * 100 }'; }
+column() { echo "$1" | grep -F "$2" | cut -f"$3"; }
+
+start_floor=($(column "$startups" build/talvirek 5))
+start_text=($(column "$startups" build/talvirek 6))
+text_ms=($(column "$startups" bench_textfloor 2))
+program_ms=($(column "$startups" build/talvirek 2))
+mem_ratio=()
+while IFS=$'\t' read -r name _ peak _; do
+    kib=$(echo "$peak" | awk '{print $2}')
+    case $name in
+    *bench_textfloor) text_kib=$kib ;;
+    *bench_startup) mem_ratio+=("$(awk -v a="$kib" -v b="$text_kib" 'BEGIN { printf "%.3f", a / b }')") ;;
+    esac
+done <<<"$(echo "$memories" | grep .)"
+scan_ratio() { # scan_ratio GAP FIELD: program (5) or large (7) against the anchor (3)
+    echo "$scan_rows" | awk -F'\t' -v g="$1" -v f="$2" 'NF && $2 == g { printf "%.3f\n", $f / $3 }'
+}
+r5=($(scan_ratio 5 5)) l5=($(scan_ratio 5 7)) r0=($(scan_ratio 0 5)) l0=($(scan_ratio 0 7))
 bytes=$(counter BM_BytesPerScannedLine bytes_per_line)
 buffer=$(timing BM_ReceiptComposeAndPrint/10000)
 buffer_ms=$(echo "$buffer" | awk '{ v = $1; if ($2 == "us") v /= 1000; print v }')
@@ -67,25 +86,41 @@ buffer_ms=$(echo "$buffer" | awk '{ v = $1; if ($2 == "us") v /= 1000; print v }
     echo
     echo "## Goals"
     echo
-    echo "| goal | anchor | figure | ratio | |"
-    echo "|---|---|---|---|---|"
-    echo "| start-up to the settled first frame at most 1.8x the floor | floor $floor_ms ms | $(echo "$start_row" | cut -f2) ms | x$(echo "$start_row" | cut -f5) | $(verdict "$(echo "$start_row" | cut -f5)" 1.8) |"
-    echo "| a scan, keys 5 ms apart: CPU at most 0.6x a bare QLineEdit | $a5 ms | $p5 ms | x$(ratio "$p5" "$a5") | $(verdict "$(ratio "$p5" "$a5")" 0.6) |"
-    echo "| the same at 100,000 lines | $a5 ms | $l5 ms | x$(ratio "$l5" "$a5") | $(verdict "$(ratio "$l5" "$a5")" 0.6) |"
-    echo "| a scan in a burst: CPU at most 1.2x a bare QLineEdit | $a0 ms | $p0 ms | x$(ratio "$p0" "$a0") | $(verdict "$(ratio "$p0" "$a0")" 1.2) |"
-    echo "| the same at 100,000 lines | $a0 ms | $l0 ms | x$(ratio "$l0" "$a0") | $(verdict "$(ratio "$l0" "$a0")" 1.2) |"
-    echo "| at most 200 bytes a line on the real scan path, 100,000 lines | | $bytes B | | $(verdict "$bytes" 200) |"
-    echo "| a 10,000-line receipt composed and kept in Text33 under 10 ms | | $buffer | | $(verdict "$buffer_ms" 10) |"
+    echo "Ratios: median (lowest-highest) over $rounds rounds; in each round the program"
+    echo "and its anchor are measured one after the other."
+    echo
+    echo "| goal | ratio | |"
+    echo "|---|---|---|"
+    echo "| start-up to the settled first frame at most 1.3x the text floor | $(spread "${start_text[@]}") | $(verdict "$(median "${start_text[@]}")" 1.3) |"
+    echo "| (for the record) start-up against the bare floor | $(spread "${start_floor[@]}") | |"
+    echo "| peak memory at start at most 1.2x the text floor | $(spread "${mem_ratio[@]}") | $(verdict "$(median "${mem_ratio[@]}")" 1.2) |"
+    echo "| a scan, keys 5 ms apart: CPU at most 0.5x a bare QLineEdit | $(spread "${r5[@]}") | $(verdict "$(median "${r5[@]}")" 0.5) |"
+    echo "| the same at 100,000 lines | $(spread "${l5[@]}") | $(verdict "$(median "${l5[@]}")" 0.5) |"
+    echo "| a scan in a burst: CPU at most 1.0x a bare QLineEdit | $(spread "${r0[@]}") | $(verdict "$(median "${r0[@]}")" 1.0) |"
+    echo "| the same at 100,000 lines | $(spread "${l0[@]}") | $(verdict "$(median "${l0[@]}")" 1.0) |"
+    echo "| at most 200 bytes a line on the real scan path, 100,000 lines | $bytes B | $(verdict "$bytes" 200) |"
+    echo "| a 10,000-line receipt composed and kept in Text33 under 10 ms | $buffer | $(verdict "$buffer_ms" 10) |"
     echo
     echo "## How it is measured"
     echo
     echo "- **Start-up**: \`bench_xdriver startup\` starts the floor (a bare maximized"
-    echo "  QWidget that stays open) and the unmodified program in turn, $pairs times each,"
-    echo "  under Xvfb at 1366x768, and times each from its start to its settled first"
-    echo "  frame: the last change of the screen, seen through the X damage extension,"
-    echo "  before 400 ms without any. Median (lowest-highest):"
+    echo "  QWidget that stays open), the text floor (the same window with seven labels"
+    echo "  in the fonts and sizes the sales screen draws: Times New Roman 24 px bold,"
+    echo "  96 px bold and 24 px, Tahoma 45 px bold, MS Sans Serif 32 px and 11 px,"
+    echo "  DejaVu Sans 12 px bold; it pays fontconfig's set-up and matching and the"
+    echo "  glyphs, as any window with text does) and the unmodified program in turn,"
+    echo "  $pairs times each a round, under Xvfb at 1366x768, and times each from its"
+    echo "  start to its settled first frame: the last change of the screen, seen"
+    echo "  through the X damage extension, before 400 ms without any. Median"
+    echo "  (lowest-highest) of each round, in ms:"
     echo
-    echo "$startup" | awk -F'\t' '{ printf "  - %s: %s ms (%s-%s)\n", $1, $2, $3, $4 }'
+    echo "$startups" | awk -F'\t' 'NF { printf "  - %s: %s (%s-%s)\n", $1, $2, $3, $4 }'
+    echo
+    echo "- **Memory at start**: peak resident memory of the whole process (offscreen,"
+    echo "  median of 5 starts a round): the floor, the text floor, and the sales screen"
+    echo "  started as the program starts it, quitting at its first frame:"
+    echo
+    echo "$memories" | awk -F'\t' 'NF { sub(/^peak /, "", $3); printf "  - %s: %s\n", $1, $3 }'
     echo
     echo "- **Scans**: \`bench_xdriver scan\` starts the program, gives its window the"
     echo "  keyboard and types $scans codes of 13 digits and Return through XTEST, 5 ms"
@@ -95,49 +130,11 @@ buffer_ms=$(echo "$buffer" | awk '{ v = $1; if ($2 == "us") v /= 1000; print v }
     echo "  the 100,000-line figure is the sales screen opened with such a sale"
     echo "  (\`bench_screen\`). Program ms and X server ms per scan:"
     echo
-    echo "  | gap | anchor | X server | program, empty sale | X server | 100,000 lines | X server |"
-    echo "  |---|---|---|---|---|---|---|"
-    echo "$scan_rows" | awk -F'\t' 'NF { printf "  | %s ms | %s | %s | %s | %s | %s | %s |\n", $1, $2, $3, $4, $5, $6, $7 }'
+    echo "  | round | gap | anchor | X server | program, empty sale | X server | 100,000 lines | X server |"
+    echo "  |---|---|---|---|---|---|---|---|"
+    echo "$scan_rows" | awk -F'\t' 'NF { printf "  | %s | %s ms | %s | %s | %s | %s | %s | %s |\n", $1, $2, $3, $4, $5, $6, $7, $8 }'
     echo
-    echo "- **Memory at start** (offscreen, whole process, median of 5):"
-    echo
-    echo "$memory" | awk -F'\t' '{ sub(/^peak /, "", $3); printf "  - %s: %s\n", $1, $3 }'
-    echo
-    echo '## What was done, and what is not met'
-    echo 
-    echo 'Before this work (measured the same way, from outside through the X server):'
-    echo 'a scan cost as much CPU as a bare QLineEdit (12.8 ms against 12.5 ms, keys'
-    echo '5 ms apart; 3.2 ms against 1.35 ms in a burst), start-up took 2.2 to 2.4 times'
-    echo 'the floor, a line cost 290 to 320 bytes on the scan path, and keeping a'
-    echo '10,000-line receipt in Text33 took 39 ms.'
-    echo 
-    echo '- The barcode field draws itself opaque (nothing beneath it is painted first),'
-    echo '  with its own flat border instead of a style sheet, at most once a frame while'
-    echo '  keys stream in (a key waits at most 16 ms to show), and not at all for a key'
-    echo '  release.'
-    echo '- A sale line shares its name and amount texts with every other line of the'
-    echo '  same product; rows live in a deque (no spare room for half the sale, no'
-    echo '  copying as it grows); the fixed column 0 keeps no texts.'
-    echo '- Text33 keeps the receipt text; a document is laid out only if it is shown.'
-    echo '- The pictures are stored at 480x319 in 4:2:0 JPEG (sharp up to a key on a 4K'
-    echo '  screen) instead of 750x498 in 4:4:4, and are decoded on threads of their own'
-    echo '  while the window is built.'
-    echo 
-    echo 'Not met: **start-up**, about 2.2 times the floor. Without any pictures the'
-    echo 'program takes 2.0 times the floor, so most of what is left is the window'
-    echo 'itself: its seven fonts (fontconfig'\''s set-up and matching are about a third of'
-    echo 'the start-up instructions under callgrind; the floor draws no text and pays'
-    echo 'none of it), thirty controls and their first layout. Not tried: fewer font'
-    echo 'families than the layout asks for.'
-    echo 
-    echo 'Borderline: **a scan with keys 5 ms apart**, 0.59 to 0.74 times the anchor over'
-    echo 'several runs on this two-core machine (the goal is 0.6). What is left is'
-    echo 'mostly the grid repainting its whole viewport once a scan when the new line'
-    echo 'arrives (about 40% of the program'\''s instructions for a scan under callgrind):'
-    echo 'Qt'\''s table view lays out and repaints everything when its row count changes.'
-    echo 'Repainting only the changed rows was not tried again: once the sale is longer'
-    echo 'than the view, every new line scrolls the view, which changes every row on'
-    echo 'screen anyway.'
+    cat bench/notes.md
     echo
     echo "## In-process benchmarks"
     echo

@@ -1,11 +1,12 @@
 // Measures the counter as a cashier meets it, from outside the program,
 // through a real X server (run it on Xvfb):
 //
-//   bench_xdriver startup RUNS FLOOR PROGRAM [ARGS...]
-//     Starts the floor and the program in turn, RUNS times each, and times
-//     each from its start to its settled first frame: the last change of the
-//     screen (seen through the X damage extension) before 400 ms without any.
-//     Prints per program: median, lowest and highest, in ms.
+//   bench_xdriver startup RUNS FLOOR TEXTFLOOR PROGRAM [ARGS...]
+//     Starts the floor, the text floor and the program in turn, RUNS times
+//     each, and times each from its start to its settled first frame: the
+//     last change of the screen (seen through the X damage extension) before
+//     400 ms without any. Prints per program: median, lowest and highest in
+//     ms, and the median's ratios to the floor's and to the text floor's.
 //
 //   bench_xdriver scan SCANS GAP_MS TITLE PROGRAM [ARGS...]
 //     Starts the program, waits for its window named TITLE, gives it the
@@ -131,7 +132,7 @@ Window findWindow(Display* dpy, Window w, const char* title) {
     return found;
 }
 
-int startup(Display* dpy, int runs, char* floor, char** program) {
+int startup(Display* dpy, int runs, char* floor, char* textFloor, char** program) {
     int damageEvent = 0, damageError = 0;
     if (!XDamageQueryExtension(dpy, &damageEvent, &damageError)) {
         std::fprintf(stderr, "no DAMAGE extension\n");
@@ -140,27 +141,31 @@ int startup(Display* dpy, int runs, char* floor, char** program) {
     XDamageCreate(dpy, DefaultRootWindow(dpy), XDamageReportNonEmpty);
     char stay[] = "--stay";
     char* floorArgv[] = {floor, stay, nullptr};
-    std::vector<double> times[2];
+    char* textArgv[] = {textFloor, stay, nullptr};
+    char** argvs[3] = {floorArgv, textArgv, program};
+    std::vector<double> times[3];
     for (int run = 0; run < runs; ++run) {
-        for (int which = 0; which < 2; ++which) {
+        for (int which = 0; which < 3; ++which) {
             bool changed = false;
             settle(dpy, damageEvent, Clock::now(), 300, 3000, &changed); // the screen at rest
             const Clock::time_point start = Clock::now();
-            const pid_t pid = launch(which == 0 ? floorArgv : program);
+            const pid_t pid = launch(argvs[which]);
             const double t = settle(dpy, damageEvent, start, 400, 15000, &changed);
             stop(pid);
             if (changed)
                 times[which].push_back(t);
         }
     }
-    const char* names[2] = {floor, program[0]};
-    if (times[0].empty() || times[1].empty())
-        return 1;
+    for (const auto& t : times)
+        if (t.empty())
+            return 1;
     const Spread f = spread(times[0]);
-    for (int which = 0; which < 2; ++which) {
+    const Spread text = spread(times[1]);
+    // Name, median, lowest, highest, ratio to the floor, to the text floor, starts.
+    for (int which = 0; which < 3; ++which) {
         const Spread s = spread(times[which]);
-        std::printf("%s\t%.1f\t%.1f\t%.1f\t%.2f\t%zu\n", names[which], s.median, s.low, s.high,
-                    s.median / f.median, times[which].size());
+        std::printf("%s\t%.1f\t%.1f\t%.1f\t%.2f\t%.2f\t%zu\n", argvs[which][0], s.median, s.low,
+                    s.high, s.median / f.median, s.median / text.median, times[which].size());
     }
     return 0;
 }
@@ -222,11 +227,11 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "no X display\n");
         return 1;
     }
-    if (argc >= 5 && std::strcmp(argv[1], "startup") == 0)
-        return startup(dpy, std::atoi(argv[2]), argv[3], argv + 4);
+    if (argc >= 6 && std::strcmp(argv[1], "startup") == 0)
+        return startup(dpy, std::atoi(argv[2]), argv[3], argv[4], argv + 5);
     if (argc >= 6 && std::strcmp(argv[1], "scan") == 0)
         return scan(dpy, std::atoi(argv[2]), std::atoi(argv[3]), argv[4], argv + 5);
-    std::fprintf(stderr, "usage: bench_xdriver startup RUNS FLOOR PROGRAM [ARGS...]\n"
+    std::fprintf(stderr, "usage: bench_xdriver startup RUNS FLOOR TEXTFLOOR PROGRAM [ARGS...]\n"
                          "       bench_xdriver scan SCANS GAP_MS TITLE PROGRAM [ARGS...]\n");
     return 2;
 }
