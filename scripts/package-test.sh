@@ -42,6 +42,7 @@ for unit in talvirek-cage.service talvirek-xinit.service; do
     [ -f "/usr/share/doc/talvirek/examples/$unit" ] || fail "no kiosk example $unit"
 done
 dpkg-deb -f "$root/$deb" Recommends | grep -q qt6-wayland || fail "qt6-wayland is not recommended"
+dpkg-deb -f "$root/$deb" Depends | grep -q "libcups2 " || fail "libcups2, opened on the first receipt, is not a dependency"
 [ -f /usr/share/metainfo/io.github.talvirek.Talvirek.metainfo.xml ] || fail "no metainfo"
 [ -f /usr/share/icons/hicolor/256x256/apps/io.github.talvirek.Talvirek.png ] || fail "no icon"
 [ -f /usr/share/man/man1/talvirek.1.gz ] || fail "no manual page"

@@ -7,6 +7,7 @@
 #include "testsupport.h"
 
 #include "mock/fixedclock.h"
+#include "print/cupslibrary.h"
 #include "print/cupsqueue.h"
 
 #include <QDir>
@@ -23,7 +24,6 @@
 #include <memory>
 #include <optional>
 
-#include <cups/cups.h>
 #include <iconv.h>
 #include <netinet/in.h>
 #include <unistd.h>
@@ -302,9 +302,14 @@ void TestPrintCups::printsTheReceiptOfASale() {
     ShownScreen shown(ShownScreen::Setup{.clock = &clock, .systemPrinter = true});
     Satis& satis = shown.satis;
     ringUpTheSale(satis);
+#ifndef TALVIREK_CUPS_AT_START
+    // The printing library comes with the first receipt, not with the window.
+    QVERIFY(!CupsLibrary::loaded());
+#endif
 
     const QString document = printAndWait(satis);
     QVERIFY2(!document.isEmpty(), "no job reached the queue");
+    QVERIFY(CupsLibrary::loaded());
     int pages = 0;
     QCOMPARE(pdfLines(document, &pages), saleLines);
     QCOMPARE(pages, 1);
@@ -380,27 +385,32 @@ void TestPrintCups::fitsTheRollPaper() {
 }
 
 namespace {
-// The media of the newest job of a queue, as the scheduler holds it.
+// The media of the newest job of a queue, as the scheduler holds it; through
+// the program's own opening of libcups, which this test does not link.
 QString newestJobMedia(const QString& queue) {
+    const CupsLibrary* cups = CupsLibrary::get();
+    if (!cups)
+        return {};
     cups_job_t* jobs = nullptr;
-    const int count =
-        cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.toUtf8().constData(), 0, CUPS_WHICHJOBS_ALL);
+    const int count = cups->cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.toUtf8().constData(), 0,
+                                         CUPS_WHICHJOBS_ALL);
     int newest = 0;
     for (int i = 0; i < count; ++i)
         newest = std::max(newest, jobs[i].id);
-    cupsFreeJobs(count, jobs);
+    cups->cupsFreeJobs(count, jobs);
     if (newest == 0)
         return {};
-    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    ipp_t* request = cups->ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
     const QByteArray uri = "ipp://localhost/jobs/" + QByteArray::number(newest);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.constData());
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
-                 cupsUser());
-    ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    cups->ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr,
+                       uri.constData());
+    cups->ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                       cups->cupsUser());
+    ipp_t* response = cups->cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
     QString media;
-    if (ipp_attribute_t* attr = ippFindAttribute(response, "media", IPP_TAG_ZERO))
-        media = QString::fromUtf8(ippGetString(attr, 0, nullptr));
-    ippDelete(response);
+    if (ipp_attribute_t* attr = cups->ippFindAttribute(response, "media", IPP_TAG_ZERO))
+        media = QString::fromUtf8(cups->ippGetString(attr, 0, nullptr));
+    cups->ippDelete(response);
     return media;
 }
 } // namespace

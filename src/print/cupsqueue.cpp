@@ -1,8 +1,7 @@
 #include "cupsqueue.h"
 
+#include "cupslibrary.h"
 #include "hostlookup.h"
-
-#include <cups/cups.h>
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -21,6 +20,11 @@ QString QueueInfo::option(const QString& key) const {
 }
 
 namespace {
+// Opened by connect(); nothing here runs before that has succeeded.
+const CupsLibrary& cups() {
+    return *CupsLibrary::get();
+}
+
 // Margins in hundredths of a millimetre, as IPP gives them.
 struct Margins {
     int left = 0, right = 0, top = 0, bottom = 0;
@@ -29,19 +33,19 @@ struct Margins {
 };
 
 int collectionInteger(ipp_t* collection, const char* name) {
-    return ippGetInteger(ippFindAttribute(collection, name, IPP_TAG_INTEGER), 0);
+    return cups().ippGetInteger(cups().ippFindAttribute(collection, name, IPP_TAG_INTEGER), 0);
 }
 
 // The margins the queue lists for a paper of this size: the smallest that
 // are not borderless (a size listed both ways prints with its margins).
 std::optional<Margins> listedMargins(ipp_t* attributes, int width, int length) {
     ipp_attribute_t* database =
-        ippFindAttribute(attributes, "media-col-database", IPP_TAG_BEGIN_COLLECTION);
+        cups().ippFindAttribute(attributes, "media-col-database", IPP_TAG_BEGIN_COLLECTION);
     std::optional<Margins> best;
-    for (int i = 0; i < ippGetCount(database); ++i) {
-        ipp_t* media = ippGetCollection(database, i);
-        ipp_t* size = ippGetCollection(
-            ippFindAttribute(media, "media-size", IPP_TAG_BEGIN_COLLECTION), 0);
+    for (int i = 0; i < cups().ippGetCount(database); ++i) {
+        ipp_t* media = cups().ippGetCollection(database, i);
+        ipp_t* size = cups().ippGetCollection(
+            cups().ippFindAttribute(media, "media-size", IPP_TAG_BEGIN_COLLECTION), 0);
         if (!size || collectionInteger(size, "x-dimension") != width ||
             collectionInteger(size, "y-dimension") != length)
             continue;
@@ -60,19 +64,19 @@ std::optional<Margins> listedMargins(ipp_t* attributes, int width, int length) {
 // The paper a receipt goes on: the user's own default (lpoptions -o media=...
 // or PageSize=...), else the queue's default as the queue itself names it.
 std::optional<QueuePaper> paperOf(cups_dest_t* dest, ipp_t* attributes) {
-    const char* wanted = cupsGetOption("media", dest->num_options, dest->options);
+    const char* wanted = cups().cupsGetOption("media", dest->num_options, dest->options);
     if (!wanted)
-        wanted = cupsGetOption("PageSize", dest->num_options, dest->options);
+        wanted = cups().cupsGetOption("PageSize", dest->num_options, dest->options);
     if (!wanted)
-        wanted = ippGetString(ippFindAttribute(attributes, "media-default", IPP_TAG_ZERO), 0,
+        wanted = cups().ippGetString(cups().ippFindAttribute(attributes, "media-default", IPP_TAG_ZERO), 0,
                               nullptr);
     if (!wanted || !*wanted)
         return std::nullopt;
-    pwg_media_t* known = pwgMediaForPWG(wanted);
+    pwg_media_t* known = cups().pwgMediaForPWG(wanted);
     if (!known)
-        known = pwgMediaForPPD(wanted);
+        known = cups().pwgMediaForPPD(wanted);
     if (!known)
-        known = pwgMediaForLegacy(wanted);
+        known = cups().pwgMediaForLegacy(wanted);
     if (!known || known->width <= 0 || known->length <= 0)
         return std::nullopt;
     QueuePaper paper; // a size the queue does not list keeps the usual margins
@@ -92,7 +96,7 @@ std::optional<QueuePaper> paperOf(cups_dest_t* dest, ipp_t* attributes) {
 CupsQueue::~CupsQueue() {
     std::lock_guard guard(m_lock);
     if (m_http)
-        httpClose(m_http);
+        cups().httpClose(m_http);
     if (m_cutFd >= 0)
         ::close(m_cutFd);
 }
@@ -104,20 +108,22 @@ int CupsQueue::keepWaiting(http_t*, void*) {
 }
 
 bool CupsQueue::connect() {
+    if (!CupsLibrary::get())
+        return false;
     const auto host =
-        numericHost(QByteArray(cupsServer()), std::chrono::milliseconds(silenceLimit), m_cut);
+        numericHost(QByteArray(cups().cupsServer()), std::chrono::milliseconds(silenceLimit), m_cut);
     if (!host || m_cut)
         return false;
     m_host = *host;
     const int waitMs = int(std::chrono::milliseconds(silenceLimit).count());
-    http_t* http = httpConnect2(m_host.constData(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(),
+    http_t* http = cups().httpConnect2(m_host.constData(), cups().ippPort(), nullptr, AF_UNSPEC, cups().cupsEncryption(),
                                 1, waitMs, nullptr);
     if (!http)
         return false;
-    httpSetTimeout(http, double(silenceLimit.count()), keepWaiting, this);
+    cups().httpSetTimeout(http, double(silenceLimit.count()), keepWaiting, this);
     std::lock_guard guard(m_lock);
     m_http = http;
-    m_cutFd = ::fcntl(httpGetFd(http), F_DUPFD_CLOEXEC, 0);
+    m_cutFd = ::fcntl(cups().httpGetFd(http), F_DUPFD_CLOEXEC, 0);
     if (m_cut && m_cutFd >= 0)
         ::shutdown(m_cutFd, SHUT_RDWR); // cut while connecting
     return !m_cut && m_cutFd >= 0;
@@ -127,22 +133,22 @@ ipp_t* CupsQueue::paperAttributes(cups_dest_t* dest) {
     // libcups's own way to these (cupsCopyDestInfo) sleeps for up to half a
     // minute at a time while the scheduler says it is busy, deaf to a cut.
     constexpr int busyTries = 5;
-    const char* uri = cupsGetOption("printer-uri-supported", dest->num_options, dest->options);
+    const char* uri = cups().cupsGetOption("printer-uri-supported", dest->num_options, dest->options);
     if (!uri)
         return nullptr;
     static const char* const wanted[] = {"media-default", "media-col-database"};
     for (int attempt = 1; !m_cut; ++attempt) {
-        ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
-                     cupsUser());
-        ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+        ipp_t* request = cups().ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+        cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+        cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                     cups().cupsUser());
+        cups().ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                       int(std::size(wanted)), nullptr, wanted);
-        ipp_t* response = cupsDoRequest(m_http, request, "/");
-        const ipp_status_t status = cupsLastError();
+        ipp_t* response = cups().cupsDoRequest(m_http, request, "/");
+        const ipp_status_t status = cups().cupsLastError();
         if (response && status <= IPP_STATUS_OK_EVENTS_COMPLETE)
             return response;
-        ippDelete(response);
+        cups().ippDelete(response);
         if (status != IPP_STATUS_ERROR_BUSY || attempt == busyTries)
             return nullptr;
         // Busy: asked again a second later, a few times.
@@ -158,28 +164,28 @@ int CupsQueue::createJob(const QByteArray& queue, const QByteArray& title, int c
     // asks for the queue's whole description first, the way that sleeps
     // through "busy".
     char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,
+    cups().httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,
                      "/printers/%s", queue.constData());
-    ipp_t* request = ippNewRequest(IPP_OP_CREATE_JOB);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
-                 cupsUser());
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.constData());
-    cupsEncodeOptions2(request, count, options, IPP_TAG_OPERATION);
-    cupsEncodeOptions2(request, count, options, IPP_TAG_JOB);
+    ipp_t* request = cups().ippNewRequest(IPP_OP_CREATE_JOB);
+    cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                 cups().cupsUser());
+    cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.constData());
+    cups().cupsEncodeOptions2(request, count, options, IPP_TAG_OPERATION);
+    cups().cupsEncodeOptions2(request, count, options, IPP_TAG_JOB);
     const QByteArray resource = QByteArrayLiteral("/printers/") + queue;
-    ipp_t* response = cupsDoRequest(m_http, request, resource.constData());
-    const int job = cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE
-                        ? ippGetInteger(ippFindAttribute(response, "job-id", IPP_TAG_INTEGER), 0)
+    ipp_t* response = cups().cupsDoRequest(m_http, request, resource.constData());
+    const int job = cups().cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE
+                        ? cups().ippGetInteger(cups().ippFindAttribute(response, "job-id", IPP_TAG_INTEGER), 0)
                         : 0;
-    ippDelete(response);
+    cups().ippDelete(response);
     return job;
 }
 
 std::optional<QueueInfo> CupsQueue::defaultQueue() {
     if (!m_http || m_cut)
         return std::nullopt;
-    cups_dest_t* dest = cupsGetNamedDest(m_http, nullptr, nullptr);
+    cups_dest_t* dest = cups().cupsGetNamedDest(m_http, nullptr, nullptr);
     if (!dest)
         return std::nullopt;
     QueueInfo info;
@@ -188,16 +194,16 @@ std::optional<QueueInfo> CupsQueue::defaultQueue() {
         info.options.append(
             {QString::fromUtf8(dest->options[i].name), QString::fromUtf8(dest->options[i].value)});
     // CUPS names a queue without a driver this way: what it is sent, it prints as it is.
-    const char* model = cupsGetOption("printer-make-and-model", dest->num_options, dest->options);
+    const char* model = cups().cupsGetOption("printer-make-and-model", dest->num_options, dest->options);
     info.raw = model && std::strcmp(model, "Local Raw Printer") == 0;
     if (!info.raw && !m_cut) {
         if (ipp_t* attributes = paperAttributes(dest)) {
             if (const auto paper = paperOf(dest, attributes))
                 info.paper = *paper;
-            ippDelete(attributes);
+            cups().ippDelete(attributes);
         }
     }
-    cupsFreeDests(1, dest);
+    cups().cupsFreeDests(1, dest);
     if (m_cut)
         return std::nullopt;
     return info;
@@ -205,25 +211,25 @@ std::optional<QueueInfo> CupsQueue::defaultQueue() {
 
 void CupsQueue::cancelAbandoned(const QByteArray& queue, int job, const QByteArray& title,
                                 time_t since) const {
-    http_t* http = httpConnect2(m_host.constData(), ippPort(), nullptr, AF_UNSPEC,
-                                cupsEncryption(), 1, 2000, nullptr);
+    http_t* http = cups().httpConnect2(m_host.constData(), cups().ippPort(), nullptr, AF_UNSPEC,
+                                cups().cupsEncryption(), 1, 2000, nullptr);
     if (!http)
         return;
     // Two seconds of silence and the cancel is given up too.
-    httpSetTimeout(
+    cups().httpSetTimeout(
         http, 2.0, [](http_t*, void*) { return 0; }, nullptr);
     if (job > 0) {
-        cupsCancelJob2(http, queue.constData(), job, 0);
+        cups().cupsCancelJob2(http, queue.constData(), job, 0);
     } else {
         cups_job_t* jobs = nullptr;
-        const int count = cupsGetJobs2(http, &jobs, queue.constData(), 1, CUPS_WHICHJOBS_ACTIVE);
+        const int count = cups().cupsGetJobs2(http, &jobs, queue.constData(), 1, CUPS_WHICHJOBS_ACTIVE);
         for (int i = 0; i < count; ++i)
             if (jobs[i].size == 0 && jobs[i].creation_time >= since - 1 && jobs[i].title &&
                 title == jobs[i].title)
-                cupsCancelJob2(http, queue.constData(), jobs[i].id, 0);
-        cupsFreeJobs(count, jobs);
+                cups().cupsCancelJob2(http, queue.constData(), jobs[i].id, 0);
+        cups().cupsFreeJobs(count, jobs);
     }
-    httpClose(http);
+    cups().httpClose(http);
 }
 
 bool CupsQueue::send(const QueueInfo& queue, const QByteArray& document, const char* format,
@@ -235,22 +241,22 @@ bool CupsQueue::send(const QueueInfo& queue, const QByteArray& document, const c
     cups_option_t* options = nullptr;
     int count = 0;
     if (!queue.raw && !queue.paper.media.isEmpty())
-        count = cupsAddOption("media", queue.paper.media.toUtf8().constData(), count, &options);
+        count = cups().cupsAddOption("media", queue.paper.media.toUtf8().constData(), count, &options);
     const time_t asked = time(nullptr);
     const int job = createJob(name, jobTitle, count, options);
-    cupsFreeOptions(count, options);
+    cups().cupsFreeOptions(count, options);
     if (job <= 0) {
         if (m_cut) // the answer may have been cut off after the job was made
             cancelAbandoned(name, 0, jobTitle, asked);
         return false;
     }
     bool sent = false;
-    if (cupsStartDocument(m_http, name.constData(), job, jobTitle.constData(), format, 1) ==
+    if (cups().cupsStartDocument(m_http, name.constData(), job, jobTitle.constData(), format, 1) ==
         HTTP_STATUS_CONTINUE) {
         const bool written =
-            cupsWriteRequestData(m_http, document.constData(), std::size_t(document.size())) ==
+            cups().cupsWriteRequestData(m_http, document.constData(), std::size_t(document.size())) ==
             HTTP_STATUS_CONTINUE;
-        sent = cupsFinishDocument(m_http, name.constData()) <= IPP_STATUS_OK_EVENTS_COMPLETE &&
+        sent = cups().cupsFinishDocument(m_http, name.constData()) <= IPP_STATUS_OK_EVENTS_COMPLETE &&
                written;
     }
     if (!sent)
