@@ -139,13 +139,16 @@ void TestQuickKeys::keyIgnoresTheGridColumn() {
 
 void TestQuickKeys::picturesComeFromTheProgramFolder() {
     ShownScreen s;
-    // Each picture is decoded large enough to cover its key on the screen.
+    // Each picture is decoded large enough to cover its key on the screen,
+    // and no larger: the key stretches it (the files are 480x319, 3:2).
     const qreal ratio = s.satis.devicePixelRatioF();
     for (int n = 1; n <= int(products::quickKeyCount); ++n) {
         const PictureKey* k = key(s, n);
         const QSize shown = k->image().size();
         const QSize inside = (k->size() - QSize(2, 2)) * ratio;
-        QVERIFY2(shown.width() >= inside.width() && shown.height() >= inside.height(),
+        QCOMPARE(k->image().format(), QImage::Format_RGB888);
+        QVERIFY2(shown.width() >= inside.width() && shown.height() >= inside.height() &&
+                     shown.width() <= inside.width() + 4 && shown.height() <= inside.height() + 4,
                  qPrintable(u"key %1 %2x%3, picture %4x%5"_s.arg(n)
                                 .arg(inside.width())
                                 .arg(inside.height())
@@ -156,7 +159,7 @@ void TestQuickKeys::picturesComeFromTheProgramFolder() {
     auto decoded = [](const QString& file, QSize size) {
         QImageReader reader(sourcePictures + file);
         reader.setScaledSize(size);
-        return reader.read();
+        return reader.read().convertToFormat(QImage::Format_RGB888);
     };
     const QImage jug = key(s, 3)->image();
     QCOMPARE(jug, decoded(u"DAMACANA SU.jpg"_s, jug.size()));

@@ -61,12 +61,20 @@ QImage loadPicture(const QString& path, QSize box) {
                 return {};
         }
     }
-    if (size.width() > box.width() && size.height() > box.height())
-        reader.setScaledSize(size.scaled(box, Qt::KeepAspectRatioByExpanding));
+    // A key stretches its picture over itself: more pixels than the box, in
+    // either direction, would only be thrown away at every paint.
+    if (size.width() > box.width() || size.height() > box.height())
+        reader.setScaledSize(box.boundedTo(size));
     if (looksCutOff(path, reader.format()))
         return {};
     QImage image = reader.read();
-    return image.isNull() ? QImage() : image;
+    if (image.isNull())
+        return {};
+    // Three bytes a pixel where there is no transparency: eighteen keys'
+    // pictures are kept for as long as the program runs.
+    if (!image.hasAlphaChannel())
+        image.convertTo(QImage::Format_RGB888);
+    return image;
 }
 
 PictureFolder::PictureFolder(QString folder)

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-// Reads one picture, decoded no larger than needed to cover the box. Anything
+// Reads one picture, decoded no larger than the box in either direction. Anything
 // wrong with the file (missing, not a regular file, unreadable, empty, cut off,
 // not a picture, too costly to decode) gives a null image and nothing else.
 QImage loadPicture(const QString& path, QSize box);
@@ -39,7 +39,7 @@ public:
 
     // Waits for the pictures, in the order of the paths.
     std::vector<QImage> take();
-    // The box they are decoded to cover.
+    // The box they are decoded for.
     QSize box() const { return m_box; }
 
 private:
