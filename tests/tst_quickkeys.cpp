@@ -52,10 +52,9 @@ void TestQuickKeys::productTableHoldsTogether() {
         codes << product.code.toString();
         QVERIFY2(std::none_of(name.begin(), name.end(), [](QChar c) { return c.isLower(); }),
                  qPrintable(name));
-        QVERIFY2(QRegularExpression(u"^[0-9]+,[0-9]{2}$"_s)
-                     .match(product.price.toString())
-                     .hasMatch(),
-                 qPrintable(product.price.toString()));
+        QVERIFY2(
+            QRegularExpression(u"^[0-9]+,[0-9]{2}$"_s).match(product.price.toString()).hasMatch(),
+            qPrintable(product.price.toString()));
         QVERIFY2(QFileInfo::exists(sourcePictures + product.picture.toString()),
                  qPrintable(product.picture.toString()));
     }
@@ -85,8 +84,7 @@ void TestQuickKeys::oneKeyMakesTheTotal_data() {
     QTest::addColumn<QString>("line");  // name and price on the line
     QTest::addColumn<QString>("total"); // the total, as the screen writes amounts
     QTest::newRow("1, EKMEK") << 1 << u"EKMEK 1,00"_s << u"1,00"_s;
-    QTest::newRow("2, YUMURTA: no zero before the comma")
-        << 2 << u"YUMURTA 0,45"_s << u",45"_s;
+    QTest::newRow("2, YUMURTA: no zero before the comma") << 2 << u"YUMURTA 0,45"_s << u",45"_s;
     QTest::newRow("9, LİMON") << 9 << u"LİMON 0,50"_s << u",50"_s;
     QTest::newRow("15, BROKOLİ") << 15 << u"BROKOLİ 12,00"_s << u"12,00"_s;
 }

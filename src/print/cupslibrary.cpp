@@ -13,6 +13,11 @@ void complain(const char* what) {
                  what ? what : "?");
 }
 
+void complainMissing(const char* function) {
+    std::fprintf(stderr, "talvirek: yazdırma kitaplığı açılamadı (%s): %s bulunamadı\n", soname,
+                 function);
+}
+
 std::unique_ptr<const CupsLibrary> open() {
     void* handle = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
@@ -20,18 +25,16 @@ std::unique_ptr<const CupsLibrary> open() {
         return nullptr;
     }
     auto library = std::make_unique<CupsLibrary>();
-    bool complete = true;
+    // The handle stays open whatever comes: libcups keeps per-thread state and
+    // exit work of its own, and a library once opened is not taken out again.
 #define TALVIREK_CUPS_RESOLVE(name)                                                                \
     library->name = reinterpret_cast<decltype(library->name)>(dlsym(handle, #name));               \
     if (!library->name) {                                                                          \
-        complain(#name);                                                                           \
-        complete = false;                                                                          \
+        complainMissing(#name);                                                                    \
+        return nullptr;                                                                            \
     }
     TALVIREK_CUPS_FUNCTIONS(TALVIREK_CUPS_RESOLVE)
 #undef TALVIREK_CUPS_RESOLVE
-    // The handle stays open: libcups keeps per-thread state and atexit work of its own.
-    if (!complete)
-        return nullptr;
     return library;
 }
 } // namespace

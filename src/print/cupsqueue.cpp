@@ -68,8 +68,8 @@ std::optional<QueuePaper> paperOf(cups_dest_t* dest, ipp_t* attributes) {
     if (!wanted)
         wanted = cups().cupsGetOption("PageSize", dest->num_options, dest->options);
     if (!wanted)
-        wanted = cups().ippGetString(cups().ippFindAttribute(attributes, "media-default", IPP_TAG_ZERO), 0,
-                              nullptr);
+        wanted = cups().ippGetString(
+            cups().ippFindAttribute(attributes, "media-default", IPP_TAG_ZERO), 0, nullptr);
     if (!wanted || !*wanted)
         return std::nullopt;
     pwg_media_t* known = cups().pwgMediaForPWG(wanted);
@@ -110,14 +110,14 @@ int CupsQueue::keepWaiting(http_t*, void*) {
 bool CupsQueue::connect() {
     if (!CupsLibrary::get())
         return false;
-    const auto host =
-        numericHost(QByteArray(cups().cupsServer()), std::chrono::milliseconds(silenceLimit), m_cut);
+    const auto host = numericHost(QByteArray(cups().cupsServer()),
+                                  std::chrono::milliseconds(silenceLimit), m_cut);
     if (!host || m_cut)
         return false;
     m_host = *host;
     const int waitMs = int(std::chrono::milliseconds(silenceLimit).count());
-    http_t* http = cups().httpConnect2(m_host.constData(), cups().ippPort(), nullptr, AF_UNSPEC, cups().cupsEncryption(),
-                                1, waitMs, nullptr);
+    http_t* http = cups().httpConnect2(m_host.constData(), cups().ippPort(), nullptr, AF_UNSPEC,
+                                       cups().cupsEncryption(), 1, waitMs, nullptr);
     if (!http)
         return false;
     cups().httpSetTimeout(http, double(silenceLimit.count()), keepWaiting, this);
@@ -133,17 +133,18 @@ ipp_t* CupsQueue::paperAttributes(cups_dest_t* dest) {
     // libcups's own way to these (cupsCopyDestInfo) sleeps for up to half a
     // minute at a time while the scheduler says it is busy, deaf to a cut.
     constexpr int busyTries = 5;
-    const char* uri = cups().cupsGetOption("printer-uri-supported", dest->num_options, dest->options);
+    const char* uri =
+        cups().cupsGetOption("printer-uri-supported", dest->num_options, dest->options);
     if (!uri)
         return nullptr;
     static const char* const wanted[] = {"media-default", "media-col-database"};
     for (int attempt = 1; !m_cut; ++attempt) {
         ipp_t* request = cups().ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
         cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-        cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
-                     cups().cupsUser());
+        cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name",
+                            nullptr, cups().cupsUser());
         cups().ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                      int(std::size(wanted)), nullptr, wanted);
+                             int(std::size(wanted)), nullptr, wanted);
         ipp_t* response = cups().cupsDoRequest(m_http, request, "/");
         const ipp_status_t status = cups().cupsLastError();
         if (response && status <= IPP_STATUS_OK_EVENTS_COMPLETE)
@@ -165,19 +166,21 @@ int CupsQueue::createJob(const QByteArray& queue, const QByteArray& title, int c
     // through "busy".
     char uri[HTTP_MAX_URI];
     cups().httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,
-                     "/printers/%s", queue.constData());
+                            "/printers/%s", queue.constData());
     ipp_t* request = cups().ippNewRequest(IPP_OP_CREATE_JOB);
     cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
     cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
-                 cups().cupsUser());
-    cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.constData());
+                        cups().cupsUser());
+    cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr,
+                        title.constData());
     cups().cupsEncodeOptions2(request, count, options, IPP_TAG_OPERATION);
     cups().cupsEncodeOptions2(request, count, options, IPP_TAG_JOB);
     const QByteArray resource = QByteArrayLiteral("/printers/") + queue;
     ipp_t* response = cups().cupsDoRequest(m_http, request, resource.constData());
-    const int job = cups().cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE
-                        ? cups().ippGetInteger(cups().ippFindAttribute(response, "job-id", IPP_TAG_INTEGER), 0)
-                        : 0;
+    const int job =
+        cups().cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE
+            ? cups().ippGetInteger(cups().ippFindAttribute(response, "job-id", IPP_TAG_INTEGER), 0)
+            : 0;
     cups().ippDelete(response);
     return job;
 }
@@ -194,7 +197,8 @@ std::optional<QueueInfo> CupsQueue::defaultQueue() {
         info.options.append(
             {QString::fromUtf8(dest->options[i].name), QString::fromUtf8(dest->options[i].value)});
     // CUPS names a queue without a driver this way: what it is sent, it prints as it is.
-    const char* model = cups().cupsGetOption("printer-make-and-model", dest->num_options, dest->options);
+    const char* model =
+        cups().cupsGetOption("printer-make-and-model", dest->num_options, dest->options);
     info.raw = model && std::strcmp(model, "Local Raw Printer") == 0;
     if (!info.raw && !m_cut) {
         if (ipp_t* attributes = paperAttributes(dest)) {
@@ -212,7 +216,7 @@ std::optional<QueueInfo> CupsQueue::defaultQueue() {
 void CupsQueue::cancelAbandoned(const QByteArray& queue, int job, const QByteArray& title,
                                 time_t since) const {
     http_t* http = cups().httpConnect2(m_host.constData(), cups().ippPort(), nullptr, AF_UNSPEC,
-                                cups().cupsEncryption(), 1, 2000, nullptr);
+                                       cups().cupsEncryption(), 1, 2000, nullptr);
     if (!http)
         return;
     // Two seconds of silence and the cancel is given up too.
@@ -222,7 +226,8 @@ void CupsQueue::cancelAbandoned(const QByteArray& queue, int job, const QByteArr
         cups().cupsCancelJob2(http, queue.constData(), job, 0);
     } else {
         cups_job_t* jobs = nullptr;
-        const int count = cups().cupsGetJobs2(http, &jobs, queue.constData(), 1, CUPS_WHICHJOBS_ACTIVE);
+        const int count =
+            cups().cupsGetJobs2(http, &jobs, queue.constData(), 1, CUPS_WHICHJOBS_ACTIVE);
         for (int i = 0; i < count; ++i)
             if (jobs[i].size == 0 && jobs[i].creation_time >= since - 1 && jobs[i].title &&
                 title == jobs[i].title)
@@ -241,7 +246,8 @@ bool CupsQueue::send(const QueueInfo& queue, const QByteArray& document, const c
     cups_option_t* options = nullptr;
     int count = 0;
     if (!queue.raw && !queue.paper.media.isEmpty())
-        count = cups().cupsAddOption("media", queue.paper.media.toUtf8().constData(), count, &options);
+        count =
+            cups().cupsAddOption("media", queue.paper.media.toUtf8().constData(), count, &options);
     const time_t asked = time(nullptr);
     const int job = createJob(name, jobTitle, count, options);
     cups().cupsFreeOptions(count, options);
@@ -254,10 +260,11 @@ bool CupsQueue::send(const QueueInfo& queue, const QByteArray& document, const c
     if (cups().cupsStartDocument(m_http, name.constData(), job, jobTitle.constData(), format, 1) ==
         HTTP_STATUS_CONTINUE) {
         const bool written =
-            cups().cupsWriteRequestData(m_http, document.constData(), std::size_t(document.size())) ==
-            HTTP_STATUS_CONTINUE;
-        sent = cups().cupsFinishDocument(m_http, name.constData()) <= IPP_STATUS_OK_EVENTS_COMPLETE &&
-               written;
+            cups().cupsWriteRequestData(m_http, document.constData(),
+                                        std::size_t(document.size())) == HTTP_STATUS_CONTINUE;
+        sent =
+            cups().cupsFinishDocument(m_http, name.constData()) <= IPP_STATUS_OK_EVENTS_COMPLETE &&
+            written;
     }
     if (!sent)
         cancelAbandoned(name, job, jobTitle, asked);
