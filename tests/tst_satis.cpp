@@ -13,6 +13,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTableView>
 #include <QTimer>
 
@@ -48,6 +51,7 @@ private slots:
     void focusStaysInTheBarcodeField_data();
     void focusStaysInTheBarcodeField();
     void newestLineStaysInView();
+    void gridScrollBarWorksWhereItIsDrawn();
     void gridOnScreenMatchesAFullRepaint();
 };
 
@@ -351,6 +355,42 @@ void TestSatis::newestLineStaysInView() {
     addLines(s.satis, 200);
     const QModelIndex newest = view->model()->index(199, 1);
     QTRY_VERIFY(view->viewport()->rect().contains(view->visualRect(newest)));
+}
+
+void TestSatis::gridScrollBarWorksWhereItIsDrawn() {
+    ShownScreen s;
+    auto* view = s.find<QTableView>(u"satisekrani1"_s);
+    addLines(s.satis, 200);
+    QScrollBar* bar = view->verticalScrollBar();
+    QTRY_VERIFY(bar->isVisible() && bar->value() == bar->maximum() && bar->maximum() > 0);
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = Qt::Vertical;
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = option.sliderValue = bar->value();
+    option.pageStep = bar->pageStep();
+    option.singleStep = bar->singleStep();
+    auto part = [&](QStyle::SubControl control) {
+        return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, control, bar);
+    };
+    const QRect slider = part(QStyle::SC_ScrollBarSlider);
+    const QRect above = part(QStyle::SC_ScrollBarSubPage);
+    QVERIFY(slider.height() > 4 && above.height() > 4);
+    auto colourAt = [&](QPoint point) {
+        return bar->grab().toImage().pixelColor(point * bar->devicePixelRatioF());
+    };
+    // The slider stands out from the groove where the style puts it.
+    const QColor sliderColour = colourAt(slider.center());
+    QCOMPARE(sliderColour, bar->palette().color(QPalette::Button));
+    QVERIFY(colourAt(above.center()) != sliderColour);
+
+    // Pressing where it is drawn: the groove above pages up, the arrow steps up.
+    const int bottom = bar->value();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, above.center());
+    QCOMPARE(bar->value(), bottom - bar->pageStep());
+    QTest::mouseClick(bar, Qt::LeftButton, {}, part(QStyle::SC_ScrollBarSubLine).center());
+    QCOMPARE(bar->value(), bottom - bar->pageStep() - bar->singleStep());
 }
 
 void TestSatis::gridOnScreenMatchesAFullRepaint() {

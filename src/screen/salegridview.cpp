@@ -1,6 +1,7 @@
 #include "salegridview.h"
 
 #include "activeresize.h"
+#include "flatscrollbar.h"
 #include "layouttable.h"
 #include "sale/salegrid.h"
 
@@ -84,6 +85,7 @@ SaleGridView::SaleGridView(SaleGrid* grid, const ActiveResize* scaler, QWidget* 
     setTextElideMode(Qt::ElideLeft);
     setCornerButtonEnabled(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBar(new FlatScrollBar(Qt::Vertical, this));
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     verticalHeader()->hide();
