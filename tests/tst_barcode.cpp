@@ -5,6 +5,7 @@
 #include "screen/messagebox.h"
 
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QLineEdit>
 
 using namespace Qt::StringLiterals;
@@ -21,6 +22,7 @@ private slots:
     void pasteKeepsOnlyWhatTypingCould();
     void burstOfScansLosesNothing();
     void tenScans();
+    void scannerKeysAreDrawnThirtyTimesASecond();
     void keypadDigitsWhateverNumLock_data();
     void keypadDigitsWhateverNumLock();
 };
@@ -34,16 +36,16 @@ void TestBarcode::keypadDigitsWhateverNumLock_data() {
 void TestBarcode::keypadDigitsWhateverNumLock() {
     QFETCH(bool, numLock);
     // The keys of the keypad from 0 to 9 and its decimal key, as sent either way.
-    const QList<Qt::Key> off{Qt::Key_Insert, Qt::Key_End,  Qt::Key_Down, Qt::Key_PageDown,
-                             Qt::Key_Left,   Qt::Key_Clear, Qt::Key_Right, Qt::Key_Home,
+    const QList<Qt::Key> off{Qt::Key_Insert, Qt::Key_End,    Qt::Key_Down,  Qt::Key_PageDown,
+                             Qt::Key_Left,   Qt::Key_Clear,  Qt::Key_Right, Qt::Key_Home,
                              Qt::Key_Up,     Qt::Key_PageUp, Qt::Key_Delete};
     const QString printed = u"0123456789,"_s;
     ShownScreen s;
     auto* barkod = s.find<QLineEdit>(u"barkod"_s);
     for (const int digit : {8, 6, 9, 0, 5, 10, 1}) {
         const QString text = printed.mid(digit, 1);
-        const Qt::Key key = numLock ? (digit == 10 ? Qt::Key_Comma : Qt::Key(Qt::Key_0 + digit))
-                                    : off.at(digit);
+        const Qt::Key key =
+            numLock ? (digit == 10 ? Qt::Key_Comma : Qt::Key(Qt::Key_0 + digit)) : off.at(digit);
         QTest::sendKeyEvent(QTest::Press, barkod, key, numLock ? text : QString(),
                             Qt::KeypadModifier);
         QTest::sendKeyEvent(QTest::Release, barkod, key, numLock ? text : QString(),
@@ -191,6 +193,54 @@ void TestBarcode::tenScans() {
     }
     QCOMPARE(s.satis.grid().total(), u"10,00"_s);
     QCOMPARE(s.satis.grid().rows(), 12);
+}
+
+namespace {
+// Counts the paint events a widget gets.
+class PaintCounter final : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+} // namespace
+
+void TestBarcode::scannerKeysAreDrawnThirtyTimesASecond() {
+    ShownScreen s;
+    auto* field = s.find<QLineEdit>(u"barkod"_s);
+    PaintCounter counter;
+    field->installEventFilter(&counter);
+    QTest::qWait(100); // the field last drawn long ago
+    QElapsedTimer clock;
+    clock.start();
+    // Three codes' worth of digits without an Enter: long enough to tell
+    // 30 drawings a second from 60.
+    const QString digits = u"869050412345686905041234568690504123456"_s;
+    for (QChar digit : digits) {
+        QTest::keyClick(field, digit.toLatin1());
+        QTest::qWait(5);
+    }
+    const qint64 typing = clock.elapsed();
+    // The first key at once; then at most one drawing in 33 ms, the last
+    // with every digit.
+    QTRY_VERIFY(field->updatesEnabled());
+    QTest::qWait(50);
+    QVERIFY2(counter.paints >= 2 && counter.paints <= typing / 33 + 2,
+             qPrintable(u"%1 drawings in %2 ms"_s.arg(counter.paints).arg(typing)));
+    QCOMPARE(field->text(), digits);
+
+    // Enter: the emptied field is drawn at once, with the new line.
+    const int before = counter.paints;
+    QTest::keyClick(field, '7');
+    QTRY_VERIFY(counter.paints > before);
+    QTest::keyClick(field, '7');
+    QVERIFY(!field->updatesEnabled());
+    QTest::keyClick(field, Qt::Key_Return);
+    QVERIFY(field->updatesEnabled());
+    QCOMPARE(field->text(), QString());
 }
 
 QTEST_MAIN(TestBarcode)

@@ -79,7 +79,10 @@ bool BarcodeField::event(QEvent* event) {
 }
 
 namespace {
-constexpr int frameMs = 16;
+// A scanner types a key every few milliseconds; a person, at most one in
+// about 50. Thirty drawings a second show a scan's digits coming as well as
+// sixty do, at half the drawing (each a round trip to the display server).
+constexpr int drawIntervalMs = 33;
 constexpr int border = 2;
 } // namespace
 
@@ -99,12 +102,12 @@ BarcodeField::BarcodeField(QWidget* parent)
 }
 
 void BarcodeField::typeCodeCharacter(QChar c) {
-    // Drawn at once when the last drawing is a frame ago; otherwise once, at
-    // the next frame, with every key that came in meanwhile.
-    if (m_lastPaint.isValid() && m_lastPaint.elapsed() < frameMs) {
+    // Drawn at once when the last drawing is an interval ago; otherwise once,
+    // an interval after it, with every key that came in meanwhile.
+    if (m_lastPaint.isValid() && m_lastPaint.elapsed() < drawIntervalMs) {
         if (!m_nextFrame.isActive()) {
             setUpdatesEnabled(false);
-            m_nextFrame.start(int(frameMs - m_lastPaint.elapsed()));
+            m_nextFrame.start(int(drawIntervalMs - m_lastPaint.elapsed()));
         }
     }
     insert(QString(c));
@@ -152,6 +155,11 @@ void BarcodeField::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         event->accept();
         m_enterTime = event->timestamp();
+        // The emptied field is drawn with the new line, in the same frame.
+        if (m_nextFrame.isActive()) {
+            m_nextFrame.stop();
+            setUpdatesEnabled(true);
+        }
         emit enterPressed();
         return;
     }

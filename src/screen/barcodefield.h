@@ -48,8 +48,8 @@ private:
     void pasteFiltered(const QString& text);
     void typeCodeCharacter(QChar c);
 
-    // A scanner types faster than a screen shows: the field is drawn at most
-    // once a frame while keys stream in.
+    // A scanner types faster than anyone reads: the field is drawn at most
+    // 30 times a second while keys stream in.
     QElapsedTimer m_lastPaint;
     QTimer m_nextFrame;
     // When the last code key was handled, on the monotonic clock: a touch
