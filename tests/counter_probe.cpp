@@ -16,6 +16,7 @@
 //   stall MS -> (no answer): keeps the counter busy for MS milliseconds, as a
 //               slow moment of the machine would
 #include "app/counter.h"
+#include "app/displayguard.h"
 #include "screen/layouttable.h"
 
 #include <QAbstractButton>
@@ -154,7 +155,10 @@ QString places(Satis& satis) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // A busy display may hang up the first connections, as on a real desktop.
+    displayguard::DisplayGuard guard(argc, argv);
     QApplication app(argc, argv);
+    guard.release();
     Counter counter;
     Satis& satis = counter.window();
     satis.showOnItsScreen();

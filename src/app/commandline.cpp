@@ -5,28 +5,6 @@
 #include <QStringList>
 
 #include <cstdio>
-#include <unistd.h>
-
-namespace {
-const char noDisplay[] = "talvirek: ekran bulunamadı; TALVIREK'i masaüstünden başlatın "
-                         "(no display found; start TALVIREK from the desktop)\n";
-
-QtMessageHandler previousHandler = nullptr;
-
-void startupMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (type == QtFatalMsg) {
-        // Qt gives up only when no platform could be started: no display.
-        std::fputs(noDisplay, stderr);
-        std::fflush(stderr);
-        _exit(2);
-    }
-    // The platform plugin's complaints on the way to that end are Qt's detail.
-    if (QByteArrayView(context.category ? context.category : "").startsWith("qt.qpa"))
-        return;
-    if (previousHandler)
-        previousHandler(type, context, message);
-}
-} // namespace
 
 namespace commandline {
 
@@ -71,24 +49,6 @@ std::optional<int> refuseUnknownOptions(const QStringList& arguments) {
         }
     }
     return std::nullopt;
-}
-
-DisplayGuard::DisplayGuard()
-    : m_active(true) {
-    previousHandler = qInstallMessageHandler(startupMessages);
-    m_previous = previousHandler;
-}
-
-DisplayGuard::~DisplayGuard() {
-    release();
-}
-
-void DisplayGuard::release() {
-    if (!m_active)
-        return;
-    qInstallMessageHandler(m_previous);
-    previousHandler = nullptr;
-    m_active = false;
 }
 
 } // namespace commandline

@@ -1,5 +1,6 @@
 #include "app/commandline.h"
 #include "app/counter.h"
+#include "app/displayguard.h"
 #include "app/sessionbus.h"
 #include "print/receiptprinter.h"
 
@@ -18,7 +19,7 @@ int main(int argc, char* argv[]) {
     if (const auto answered = commandline::answerWithoutWindow(argc, argv))
         return *answered;
     sessionbus::avoidIfHung();
-    commandline::DisplayGuard guard;
+    displayguard::DisplayGuard guard(argc, argv);
     QApplication app(argc, argv);
     guard.release();
     if (const auto refused = commandline::refuseUnknownOptions(QCoreApplication::arguments()))
