@@ -6,7 +6,9 @@
 //             boxat WINDOW X Y: the open box's window and its origin
 //   state  -> lines CODE,CODE|- field TEXT|- box X,Y,W,H|- screen W,H active 0|1
 //             window X,Y,W,H (its frame) shown normal|max|full|min margins L,T,R,B
-//             (the frame around the content)
+//             (the frame around the content) pictures N (quick keys showing
+//             their picture) focus box|window|- (which window has the keyboard)
+//             changes N (the window's state changes so far)
 //   places -> NAME X,Y,W,H ... : every visible control of the layout, in the
 //             window's own pixels
 //   grid   -> same|differs ROWS FIRST-LAST fonts HEADER/GRID: the sale grid as
@@ -18,6 +20,7 @@
 #include "app/counter.h"
 #include "app/displayguard.h"
 #include "screen/layouttable.h"
+#include "screen/widgets.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -60,6 +63,9 @@ QString where(Satis& satis) {
     return out.join(u' ');
 }
 
+// The window's state changes (normal, maximized, ...) as Qt reports them.
+int stateChanges = 0;
+
 QString state(Satis& satis) {
     QStringList codes;
     for (int row = 1; row <= satis.grid().lineCount(); ++row)
@@ -79,8 +85,18 @@ QString state(Satis& satis) {
                         : shown & Qt::WindowMaximized  ? QStringLiteral("max")
                                                        : QStringLiteral("normal");
     const QMargins m = satis.windowHandle() ? satis.windowHandle()->frameMargins() : QMargins();
+    int pictures = 0;
+    for (const PictureKey* key : satis.findChildren<PictureKey*>())
+        pictures += key->objectName().startsWith(u"hizlitus") && !key->image().isNull() ? 1 : 0;
+    const QWindow* focus = QGuiApplication::focusWindow();
+    const QWidget* modal = QApplication::activeModalWidget();
+    const QString focused = !focus ? QStringLiteral("-")
+                            : modal && focus == modal->window()->windowHandle()
+                                ? QStringLiteral("box")
+                            : focus == satis.windowHandle() ? QStringLiteral("window")
+                                                            : QStringLiteral("-");
     return QStringLiteral("lines %1 field %2 box %3 screen %4,%5 active %6 window %7,%8,%9,%10"
-                          " shown %11 margins %12,%13,%14,%15")
+                          " shown %11 margins %12,%13,%14,%15 pictures %16 focus %17 changes %18")
         .arg(codes.isEmpty() ? QStringLiteral("-") : codes.join(u','),
              text.isEmpty() ? QStringLiteral("-") : text, box)
         .arg(screen.width())
@@ -94,7 +110,10 @@ QString state(Satis& satis) {
         .arg(m.left())
         .arg(m.top())
         .arg(m.right())
-        .arg(m.bottom());
+        .arg(m.bottom())
+        .arg(pictures)
+        .arg(focused)
+        .arg(stateChanges);
 }
 
 QString gridCheck(Satis& satis) {
@@ -161,6 +180,14 @@ int main(int argc, char* argv[]) {
     guard.release();
     Counter counter;
     Satis& satis = counter.window();
+    struct StateChanges : QObject {
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::WindowStateChange)
+                ++stateChanges;
+            return false;
+        }
+    } changes;
+    satis.installEventFilter(&changes);
     satis.showOnItsScreen();
     QByteArray pending;
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);

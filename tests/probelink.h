@@ -21,6 +21,7 @@
 #include <chrono>
 #include <functional>
 #include <thread>
+#include <vector>
 
 // One value of the probe's state line ("lines A,B field X box ..."): the word after the key.
 inline QString stateValue(const QString& state, const QString& key) {
@@ -58,13 +59,16 @@ public:
         m_program.waitForBytesWritten(1000);
         QElapsedTimer clock;
         clock.start();
-        while (!m_program.canReadLine() && clock.elapsed() < 5000)
+        // A bound for a probe that hangs, not a pace: a busy machine answers late.
+        while (!m_program.canReadLine() && clock.elapsed() < 20000 &&
+               m_program.state() == QProcess::Running)
             m_program.waitForReadyRead(100);
         return QString::fromUtf8(m_program.readLine()).trimmed();
     }
 
     // Asks for the state until it holds or the time is up; the last state.
-    QString waitForState(const std::function<bool(const QString&)>& holds, int ms = 5000) {
+    // The time is a bound for what never comes, generous for a busy machine.
+    QString waitForState(const std::function<bool(const QString&)>& holds, int ms = 20000) {
         QElapsedTimer clock;
         clock.start();
         QString state;
@@ -82,12 +86,31 @@ protected:
 // Keys and touches sent to an X server's input, as its devices would.
 class XInput {
 public:
-    // A key stroke, down and up, sent at once.
+    using Clock = std::chrono::steady_clock;
+
+    // A key stroke, down and up, sent at once. The X server stamps it with
+    // its own clock when it takes it, and the counter judges a scanner's pace
+    // by those stamps: the stroke's moment is kept as the span from before
+    // the sending to the server's having taken it.
     void key(KeySym sym) {
         const KeyCode code = XKeysymToKeycode(m_dpy, sym);
+        const Clock::time_point sent = Clock::now();
         XTestFakeKeyEvent(m_dpy, code, True, 0);
         XTestFakeKeyEvent(m_dpy, code, False, 0);
-        XFlush(m_dpy);
+        XSync(m_dpy, False);
+        m_strokes.push_back({sent, Clock::now()});
+    }
+    // How many strokes were sent so far.
+    std::size_t strokes() const { return m_strokes.size(); }
+    // The longest that two strokes in a row, from stroke `first` to the last,
+    // may have been apart as the X server stamped them: what a busy machine
+    // made of the pace the test meant.
+    std::chrono::milliseconds longestGap(std::size_t first) const {
+        std::chrono::milliseconds longest{0};
+        for (std::size_t i = first + 1; i < m_strokes.size(); ++i)
+            longest = std::max(longest, std::chrono::ceil<std::chrono::milliseconds>(
+                                            m_strokes[i].taken - m_strokes[i - 1].sent));
+        return longest;
     }
     void digit(QChar c) { key(XK_0 + KeySym(c.digitValue())); }
     // A digit on the keypad with NumLock off, as some scanners type: the
@@ -110,4 +133,10 @@ public:
 
 protected:
     Display* m_dpy = nullptr;
+
+private:
+    struct Stroke {
+        Clock::time_point sent, taken;
+    };
+    std::vector<Stroke> m_strokes;
 };

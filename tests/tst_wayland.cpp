@@ -5,6 +5,7 @@
 // size and end on KAPAT.
 #include "waylandcounter.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QTest>
 
@@ -43,10 +44,19 @@ public:
                        stateValue(s, QStringLiteral("active")) == u"1";
             },
             15000);
-        QTest::qWait(500); // the pictures and the first frame
         if (!m_dpy)
             return;
-        picture = grabScreen(m_dpy, QRect(QPoint(0, 0), size));
+        // Once the pictures are on the keys and the screen has stopped changing.
+        waitForState([](const QString& s) { return stateValue(s, u"pictures"_s) == u"18"; });
+        const QRect whole(QPoint(0, 0), size);
+        QElapsedTimer clock;
+        clock.start();
+        for (QImage last; clock.elapsed() < 20000; QTest::qWait(100)) {
+            picture = grabScreen(m_dpy, whole);
+            if (picture == last)
+                break;
+            last = picture;
+        }
         places = ask("places");
         grid = ask("grid");
     }
@@ -97,12 +107,12 @@ double differing(const QImage& a, const QImage& b, const QRect& control) {
     return r.isEmpty() ? 0 : double(differ) / (qint64(r.width()) * r.height());
 }
 
-// Every control on screen and painted as on X11 at the same size.
+// Every control on screen and painted as on X11 at the same size, once the
+// counter's pictures are on its keys and the compositor has shown its frame.
 void matchesX11(WaylandCounter& counter, const QString& state) {
     const QRect content = counter.content(state);
     QVERIFY2(QRect(counter.outputOrigin(), counter.outputSize()).contains(content),
              qPrintable(state));
-    const QImage shown = counter.shot(content);
     const X11Reference reference(content.size());
     QVERIFY2(!reference.picture.isNull(), "the counter did not come up on X11");
     const QString places = counter.ask("places");
@@ -112,12 +122,29 @@ void matchesX11(WaylandCounter& counter, const QString& state) {
     QVERIFY2(reference.grid.startsWith(u"same "_s), qPrintable(reference.grid));
     const auto rects = controlRects(places);
     QVERIFY(rects.size() >= 28);
-    for (const auto& [name, rect] : rects) {
-        const double share = differing(shown, reference.picture, rect);
-        // The field's caret may blink in one picture and not in the other.
-        QVERIFY2(share < 0.02, qPrintable(u"%1 differs from X11 in %2% of its pixels (%3)"_s.arg(
-                                   name, QString::number(share * 100, 'f', 1), state)));
-    }
+    counter.waitForState([](const QString& s) { return stateValue(s, u"pictures"_s) == u"18"; });
+    QString differs;
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        const QImage shown = counter.shot(content);
+        differs.clear();
+        for (const auto& [name, rect] : rects) {
+            const double share = differing(shown, reference.picture, rect);
+            // The field's caret may blink in one picture and not in the other.
+            if (share >= 0.02)
+                differs += u"%1 differs from X11 in %2% of its pixels; "_s.arg(
+                    name, QString::number(share * 100, 'f', 1));
+        }
+    } while (!differs.isEmpty() && clock.elapsed() < 20000 && (QTest::qWait(100), true));
+    QVERIFY2(differs.isEmpty(), qPrintable(differs + state));
+}
+
+// Waits until the keyboard is the box's or the window's.
+bool focusOn(WaylandCounter& counter, const QString& window) {
+    const QString state =
+        counter.waitForState([&](const QString& s) { return stateValue(s, u"focus"_s) == window; });
+    return stateValue(state, u"focus"_s) == window;
 }
 
 QPoint centreOf(const QString& places, const QString& name) {
@@ -172,7 +199,6 @@ void TestWayland::takesWhatTheCompositorOffers() {
                  qPrintable(state));
     }
 
-    QTest::qWait(500); // the pictures and the first frames
     matchesX11(counter, state);
     if (QTest::currentTestFailed())
         return;
@@ -193,7 +219,7 @@ void TestWayland::takesWhatTheCompositorOffers() {
     QVERIFY(stateValue(counter.waitForState(
                            [](const QString& s) { return stateValue(s, u"box"_s) != u"-"; }),
                        u"box"_s) != u"-");
-    QTest::qWait(300); // the compositor gives the box the keyboard
+    QVERIFY(focusOn(counter, u"box"_s)); // the compositor gave the box the keyboard
     counter.enter();
     QString after = counter.waitForState([](const QString& s) {
         return stateValue(s, u"box"_s) == u"-" && stateValue(s, u"lines"_s) == u"-";
@@ -203,14 +229,17 @@ void TestWayland::takesWhatTheCompositorOffers() {
     QVERIFY(stateValue(counter.waitForState(
                            [](const QString& s) { return stateValue(s, u"box"_s) != u"-"; }),
                        u"box"_s) != u"-");
-    QTest::qWait(300);
+    QVERIFY(focusOn(counter, u"box"_s));
     counter.enter();
     after = counter.waitForState([](const QString& s) { return stateValue(s, u"box"_s) == u"-"; });
     QCOMPARE(stateValue(after, u"box"_s), u"-"_s);
     QCOMPARE(counter.frame(after), frame); // the boxes left the window as it was
 
     // KAPAT ends the counter (and cage with it).
-    QTest::qWait(300);
+    // (Weston's kiosk shell gives the keyboard to no window once the box has gone.)
+    const QString boxGone =
+        counter.waitForState([](const QString& s) { return stateValue(s, u"focus"_s) != u"box"; });
+    QVERIFY2(stateValue(boxGone, u"focus"_s) != u"box", qPrintable(boxGone));
     counter.touch(at + centreOf(places, u"kaapt"_s));
     QVERIFY2(counter.ended(10000), qPrintable(counter.ask("state")));
 }
@@ -224,7 +253,6 @@ void TestWayland::followsANewOutputSize() {
         [&](const QString& s) { return counter.frame(s).size() == QSize(1280, 720); }, 10000);
     QCOMPARE(counter.frame(state).size(), QSize(1280, 720));
     QCOMPARE(stateValue(state, u"shown"_s), u"full"_s);
-    QTest::qWait(500);
     matchesX11(counter, state);
 }
 
@@ -236,12 +264,15 @@ void TestWayland::staysMaximizedOnADesktop() {
     QVERIFY2(counter.ok, qPrintable(counter.why));
     const QString before = counter.ask("state");
     const QRect frame = counter.frame(before);
+    const int changes = stateValue(before, u"changes"_s).toInt();
     const QPoint frameAt = counter.outputOrigin() + QPoint(0, 768 - frame.height());
     counter.touch(frameAt + QPoint(frame.width() - 8 - 5 - 2 * 18 + 9, 15));
-    QTest::qWait(1500);
+    // Made normal by the touch, then maximized again: two changes at least.
     const QString after = counter.waitForState([&](const QString& s) {
-        return stateValue(s, u"shown"_s) == u"max" && counter.frame(s) == frame;
+        return stateValue(s, u"changes"_s).toInt() >= changes + 2 &&
+               stateValue(s, u"shown"_s) == u"max" && counter.frame(s) == frame;
     });
+    QVERIFY2(stateValue(after, u"changes"_s).toInt() >= changes + 2, qPrintable(after));
     QCOMPARE(stateValue(after, u"shown"_s), u"max"_s);
     QCOMPARE(counter.frame(after), frame);
 }

@@ -54,7 +54,9 @@ void TestXBox::boxFollowsTheScreen() {
     QVERIFY2(counter.ok, qPrintable(counter.why));
     if (box == Box::Question) {
         counter.touch(u"hizlitus1a"_s);
-        QTest::qSleep(200);
+        const QString one = counter.waitForState(
+            [](const QString& s) { return stateValue(s, u"lines"_s) == u"1"_s; });
+        QCOMPARE(stateValue(one, u"lines"_s), u"1"_s);
         counter.touch(u"satisiptal"_s);
     } else {
         counter.touch(u"nakit"_s);

@@ -5,6 +5,8 @@
 
 #include "xcounter.h"
 
+#include "screen/scankeeper.h"
+
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -15,6 +17,26 @@ const QString code = u"8690504123456"_s;
 const QString probe = QStringLiteral(COUNTER_PROBE);
 
 enum class Answer { Evet, Hayir, PersonsEnter };
+
+// No two strokes of one scan further apart than this, as the X server stamped them.
+constexpr milliseconds scannerGap{ScanKeeper::scannerGapMs};
+// A busy machine may hold the test's keys back past a scanner's pace; the
+// case is then played again, this many times at most.
+constexpr int paceTries = 8;
+
+// Plays a case whose outcome rests on a scanner's pace until the pace held.
+// `once` leaves `paceHeld` false, before checking anything, when the X server
+// stamped the scan's strokes further apart than a scanner types.
+template <typename Once> void atScannerPace(Once once) {
+    for (int attempt = 1; attempt <= paceTries; ++attempt) {
+        bool paceHeld = true;
+        once(paceHeld);
+        if (paceHeld || QTest::currentTestFailed())
+            return;
+        qInfo("try %d: the machine held the keys back past a scanner's pace", attempt);
+    }
+    QSKIP("the machine never let the keys through at a scanner's pace");
+}
 
 // Waits until the probe's state has the key at the value (or the time is up).
 QString waitFor(XCounter& counter, const QString& key,
@@ -62,6 +84,11 @@ private slots:
     void scannerTypesIntoTheQuestion();
     void personAnswers_data();
     void personAnswers();
+
+private:
+    void touchDuringAScanOnce(int before, int gapMs, int afterMs, Answer how, const QString& lines,
+                              bool keypad, int busyMs, bool& paceHeld);
+    void scannerTypesIntoTheQuestionOnce(int gapMs, bool& paceHeld);
 };
 
 void TestXScan::gridOnScreenMatchesAFullRepaint() {
@@ -83,8 +110,13 @@ void TestXScan::gridOnScreenMatchesAFullRepaint() {
         const QString state = waitFor(counter, u"lines"_s,
                                       [&](const QString& l) { return l.count(u',') + 1 == lines; });
         QCOMPARE(stateValue(state, u"lines"_s).count(u',') + 1, lines);
-        QTest::qWait(200); // the frame drawn
-        const QStringList grid = counter.ask("grid").split(u' ');
+        // Once the frame with the new lines is drawn: a busy machine draws it late.
+        QStringList grid;
+        QElapsedTimer drawn;
+        drawn.start();
+        while ((grid = counter.ask("grid").split(u' ')).value(0) != u"same" &&
+               drawn.elapsed() < 10000)
+            QTest::qWait(50);
         QCOMPARE(grid.value(0), u"same"_s);
         // The header row in the grid's own font.
         const QStringList fonts = grid.value(2).split(u'/');
@@ -136,10 +168,19 @@ void TestXScan::touchDuringAScan() {
     QFETCH(QString, lines);
     QFETCH(bool, keypad);
     QFETCH(int, busyMs);
+    atScannerPace([&](bool& paceHeld) {
+        touchDuringAScanOnce(before, gapMs, afterMs, how, lines, keypad, busyMs, paceHeld);
+    });
+}
+
+void TestXScan::touchDuringAScanOnce(int before, int gapMs, int afterMs, Answer how,
+                                     const QString& lines, bool keypad, int busyMs,
+                                     bool& paceHeld) {
     XCounter counter(probe);
     QVERIFY2(counter.ok, qPrintable(counter.why));
     QVERIFY(oneLine(counter));
 
+    const std::size_t firstStroke = counter.strokes();
     const milliseconds gap(gapMs);
     auto at = XCounter::Clock::now();
     for (int i = 0; i < before; ++i, at += gap) {
@@ -165,6 +206,8 @@ void TestXScan::touchDuringAScan() {
     }
     sleepUntil(at);
     keypad ? counter.key(XK_KP_Enter) : counter.enter();
+    if ((paceHeld = counter.longestGap(firstStroke) <= scannerGap) == false)
+        return;
 
     // The scanner's Enter left the question open and the sale uncleared. (A
     // window manager may let the touch in after an Enter of the same moment:
@@ -193,13 +236,20 @@ void TestXScan::scannerTypesIntoTheQuestion_data() {
 
 void TestXScan::scannerTypesIntoTheQuestion() {
     QFETCH(int, gapMs);
+    atScannerPace([&](bool& paceHeld) { scannerTypesIntoTheQuestionOnce(gapMs, paceHeld); });
+}
+
+void TestXScan::scannerTypesIntoTheQuestionOnce(int gapMs, bool& paceHeld) {
     XCounter counter(probe);
     QVERIFY2(counter.ok, qPrintable(counter.why));
     QVERIFY(oneLine(counter));
     counter.touch(u"satisiptal"_s);
     QVERIFY(boxOpen(stateValue(waitFor(counter, u"box"_s, boxOpen), u"box"_s)));
-    QTest::qSleep(300);
+    QCOMPARE(stateValue(waitFor(counter, u"focus"_s, [](const QString& f) { return f == u"box"; }),
+                        u"focus"_s),
+             u"box"_s);
 
+    const std::size_t firstStroke = counter.strokes();
     auto at = XCounter::Clock::now();
     for (QChar c : code) {
         sleepUntil(at);
@@ -208,6 +258,8 @@ void TestXScan::scannerTypesIntoTheQuestion() {
     }
     sleepUntil(at);
     counter.enter();
+    if ((paceHeld = counter.longestGap(firstStroke) <= scannerGap) == false)
+        return;
     QTest::qSleep(400);
     QString state = counter.ask("state");
     QVERIFY2(boxOpen(stateValue(state, u"box"_s)), qPrintable(state));
@@ -243,7 +295,9 @@ void TestXScan::personAnswers() {
     QTest::qSleep(300);
     counter.touch(u"satisiptal"_s);
     QVERIFY(boxOpen(stateValue(waitFor(counter, u"box"_s, boxOpen), u"box"_s)));
-    QTest::qSleep(300);
+    QCOMPARE(stateValue(waitFor(counter, u"focus"_s, [](const QString& f) { return f == u"box"; }),
+                        u"focus"_s),
+             u"box"_s);
     for (int i = 0; i < typedInto; ++i) {
         counter.digit(code.at(i));
         QTest::qSleep(150);

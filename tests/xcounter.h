@@ -10,8 +10,6 @@
 
 class XCounter : public ProbeLink, public XInput {
 public:
-    using Clock = std::chrono::steady_clock;
-
     // Starts the display, the window manager and the probe; ok tells if all came up.
     enum Screen { Fixed, Resizable };
 
@@ -73,7 +71,7 @@ public:
         QElapsedTimer clock;
         clock.start();
         bool asked = false;
-        while (clock.elapsed() < 30000 && m_program.state() == QProcess::Running) {
+        while (clock.elapsed() < 60000 && m_program.state() == QProcess::Running) {
             const QString s = ask("state");
             if (stateValue(s, QStringLiteral("active")) == u"1") {
                 places = ask("where").split(u' ');
