@@ -2,7 +2,7 @@
 # Proves the README's set-up on a bare Debian 12: makes a minimal root with
 # debootstrap from the archive this machine's apt already uses, clones the
 # repository into it and, with a clean environment, runs the README's test
-# command twice, then builds, installs, starts and removes the Debian package
+# command (and again, to show that a second run needs nothing new), then builds, installs, starts and removes the Debian package
 # exactly as the README says. Needs root. Cleans up whatever happens.
 # Set FRESH_ROOT_KEEP=1 to keep the root for a look afterwards.
 set -euo pipefail
@@ -55,7 +55,7 @@ timed() { # timed NAME COMMAND...: runs a step, logs it, prints its time
     local start=$SECONDS
     echo "== $step" >>"$log"
     "$@" >>"$log" 2>&1
-    echo "fresh-root check: $step: $((SECONDS - start)) s"
+    echo "== stage fresh root: $step: $((SECONDS - start)) s"
 }
 
 inside() { # a command in the root with a clean environment, as root
@@ -105,8 +105,15 @@ step="mounting the root"
 mount_root
 timed "cloning the repository" git clone -q "$repo" "$root/talvirek"
 timed "README run command, first run (no display: says so)" no_display
-timed "README test command, first run" inside 'cd /talvirek && bash scripts/test.sh'
-timed "README test command, second run" inside 'cd /talvirek && bash scripts/test.sh'
+timed "README test command" inside 'cd /talvirek && bash scripts/test.sh'
+# Run again it installs and builds nothing; two quick tests show that it still tests.
+timed "README test command, run again" inside 'cd /talvirek
+    bash scripts/test.sh -R "^(source_rules|tst_amounttext)$" >/tmp/again.log 2>&1
+    rc=$?
+    cat /tmp/again.log
+    [ $rc -eq 0 ] && ! grep -q "^setup: installing" /tmp/again.log &&
+        grep -q "ninja: no work to do" /tmp/again.log &&
+        grep -q "100% tests passed, 0 tests failed out of 2" /tmp/again.log'
 timed "README run command, second run (window on Xvfb)" find_window "bash scripts/run.sh"
 timed "README install: build" inside 'cd /talvirek && bash scripts/setup.sh && cmake --preset default && cmake --build --preset default'
 timed "README install: package" inside 'cd /talvirek && (cd build && LC_ALL=C.UTF-8 cpack -G DEB)'

@@ -1,22 +1,25 @@
 #!/usr/bin/env bash
-# The long checks, after scripts/test.sh: the whole suite under four locales,
-# a million random events and slow schedulers, the whole suite under address
-# and undefined-behaviour sanitizers, the print test under the thread
-# sanitizer, each fuzz target for FUZZ_SECONDS (60) seconds, and the Debian
-# package installed, started and removed. Needs root.
+# The long checks, after scripts/test.sh: the tests that read the locale
+# under four locales, a million random events and slow schedulers, the whole
+# suite under address and undefined-behaviour sanitizers (the window tests
+# again under homes of six lengths), the print test under the thread
+# sanitizer, each fuzz target for FUZZ_SECONDS (60) seconds of a core, and
+# the Debian package installed, started and removed. Needs root. Each stage
+# says its time.
 set -euo pipefail
 export PATH="$PATH:/usr/local/sbin:/usr/sbin:/sbin"
 # Tools run under a UTF-8 locale whatever the caller's: file names carry Turkish letters.
 export LC_ALL=C.UTF-8 LANG=C.UTF-8
 cd "$(dirname "$0")/.."
+source scripts/stage.sh
 bash scripts/setup.sh hardening
 preset=default
 [ "${CI:-}" = "true" ] && preset=ci
 fuzz_seconds=${FUZZ_SECONDS:-60}
 
-# Runs one ctest stage; when it fails, says in one line which tests failed and
-# under what, read from ctest's own list of the last failures.
-stage() {
+# Runs ctest; when it fails, says in one line which tests failed and under
+# what, read from ctest's own list of the last failures.
+checked() {
     local build=$1 under=$2
     shift 2
     rm -f "$build/Testing/Temporary/LastTestsFailed.log"
@@ -24,55 +27,63 @@ stage() {
     local failed
     failed=$(cut -d: -f2- "$build/Testing/Temporary/LastTestsFailed.log" 2>/dev/null | paste -sd' ')
     echo "hardening: failed under $under: ${failed:-(no test named; see above)}"
-    exit 1
+    return 1
 }
 
-echo "== build"
-cmake --preset "$preset" >/dev/null
-cmake --build --preset "$preset"
+build() {
+    cmake --preset "$1" >/dev/null && cmake --build --preset "$1"
+}
 
-for locale in C en_US.UTF-8 de_DE.UTF-8 tr_TR.UTF-8; do
-    echo "== whole suite under $locale"
-    LANG=$locale LC_ALL=$locale stage build "the locale $locale" --preset "$preset" -E '^bench_'
-done
-
-echo "== a million random events, schedulers at the pace of seconds"
-stage build "the long runs" --preset long
-
-echo "== sanitizers"
-cmake --preset asan >/dev/null
-cmake --build --preset asan
-stage build-asan "the sanitizers" --preset asan -E '^bench_'
 # A leak check that passes or fails by the memory layout would hide behind one
 # environment: the window tests again, with homes of several lengths in a bare one.
-for home in /tmp/a /roo /tmp/ab /root /nonexistent /tmp/abcdefghij; do
-    echo "== sanitizers, window tests with HOME=$home"
-    env -i PATH="$PATH" LANG=C.UTF-8 LC_ALL=C.UTF-8 HOME="$home" \
-        bash -c "$(declare -f stage); stage build-asan 'the sanitizers with HOME=$home' \
-            --preset asan -L widget -LE x11 -E '^(tst_printcups|tst_randominput@long)'"
-done
+sanitizer_homes() {
+    for home in /tmp/a /roo /tmp/ab /root /nonexistent /tmp/abcdefghij; do
+        echo "-- HOME=$home"
+        env -i PATH="$PATH" LANG=C.UTF-8 LC_ALL=C.UTF-8 HOME="$home" \
+            bash -c "$(declare -f checked); checked build-asan 'the sanitizers with HOME=$home' \
+                --preset asan -L widget -LE x11 -E '^(tst_printcups|tst_randominput@long)'" ||
+            return 1
+    done
+}
 
-echo "== thread sanitizer: the print test"
-cmake --preset tsan >/dev/null
-cmake --build --preset tsan
-stage build-tsan "the thread sanitizer" --preset tsan
+# The targets side by side, as many seconds each as give every one
+# FUZZ_SECONDS of a core on this machine.
+fuzz() {
+    local work targets=(tutarsayi tutarmetin keyfilter) pids=() failed=0
+    local wall=$(((fuzz_seconds * ${#targets[@]} + $(nproc) - 1) / $(nproc)))
+    ((wall >= fuzz_seconds)) || wall=$fuzz_seconds
+    work=$(mktemp -d)
+    for target in "${targets[@]}"; do
+        cp -r "fuzz/corpus/$target" "$work/$target"
+        (cd "$work" && exec "$OLDPWD/build-fuzz/fuzz/fuzz_$target" -max_total_time="$wall" \
+            -print_final_stats=1 "$work/$target" 2>"$work/$target.log") &
+        pids+=($!)
+    done
+    for i in "${!targets[@]}"; do
+        local target=${targets[$i]}
+        if ! wait "${pids[$i]}"; then
+            tail -40 "$work/$target.log"
+            echo "fuzz_$target failed"
+            failed=1
+        fi
+        grep -E 'stat::number_of_executed_units|Done' "$work/$target.log" | sed "s/^/fuzz_$target: /"
+    done
+    rm -rf "$work"
+    return "$failed"
+}
 
-echo "== fuzzing, ${fuzz_seconds} s a target"
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-for target in tutarsayi tutarmetin keyfilter; do
-    cp -r "fuzz/corpus/$target" "$work/$target"
-    (cd "$work" && "$OLDPWD/build-fuzz/fuzz/fuzz_$target" -max_total_time="$fuzz_seconds" \
-        -print_final_stats=1 "$work/$target" 2>"$work/$target.log") || {
-        tail -40 "$work/$target.log"
-        echo "fuzz_$target failed"
-        exit 1
-    }
-    grep -E 'stat::number_of_executed_units|Done' "$work/$target.log" | sed "s/^/fuzz_$target: /"
-done
-echo "== the Debian package, installed and removed"
-bash scripts/package-test.sh
+stage "build" build "$preset"
+stage "tests that read the locale, under C, en_US, de_DE and tr_TR" \
+    checked build "the four locales" --preset locales -j3
+stage "a million random events, schedulers at the pace of seconds" \
+    checked build "the long runs" --preset long -j3
+stage "sanitizers: build" build asan
+stage "sanitizers: the suite" checked build-asan "the sanitizers" --preset asan
+stage "sanitizers: the window tests under six homes" sanitizer_homes
+stage "thread sanitizer: build" build tsan
+stage "thread sanitizer: the print test" checked build-tsan "the thread sanitizer" --preset tsan
+stage "fuzzing: build" build fuzz
+stage "fuzzing, ${fuzz_seconds} s of a core a target" fuzz
+stage "the Debian package, installed and removed" bash scripts/package-test.sh
 
 echo "hardening: all checks passed"
