@@ -84,7 +84,8 @@ find_window() {
         for _ in \$(seq 100); do [ -e /tmp/.X11-unix/X7 ] && break; sleep 0.1; done
         DISPLAY=:7 $1 >/dev/null 2>&1 &
         app=\$!
-        DISPLAY=:7 timeout 120 xdotool search --sync --name '^TALVIREK TEST PROGRAMI\$'
+        source scripts/window.sh
+        DISPLAY=:7 wait_for_window 120
         found=\$?
         kill \$app \$xvfb
         wait

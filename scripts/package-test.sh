@@ -59,13 +59,16 @@ env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM /usr/bin/talvirek --help | 
 echo "command line: $version; --help answers"
 
 # The installed program opens its window on a display.
-display=:$((60 + RANDOM % 30))
-Xvfb "$display" -screen 0 1366x768x24 -nolisten tcp >/dev/null 2>&1 &
+numberfile=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1366x768x24 -nolisten tcp 3>"$numberfile" >/dev/null 2>&1 &
 xvfb=$!
-sleep 1
+for _ in $(seq 300); do [ -s "$numberfile" ] && break; sleep 0.1; done
+display=:$(head -1 "$numberfile")
+rm -f "$numberfile"
 DISPLAY=$display /usr/bin/talvirek >/dev/null 2>&1 &
 app=$!
-DISPLAY=$display timeout 30 xdotool search --sync --name '^TALVIREK TEST PROGRAMI$' >/dev/null ||
+source scripts/window.sh
+DISPLAY=$display wait_for_window 30 ||
     fail "no window"
 kill -0 "$app" || fail "the program ended"
 echo "installed program: window open"

@@ -18,7 +18,8 @@ export DISPLAY=$display
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 build/talvirek &
 app=$!
-timeout 30 xdotool search --sync --onlyvisible --name '^TALVIREK TEST PROGRAMI$' >/dev/null 2>&1 || {
+source scripts/window.sh
+wait_for_window 30 --onlyvisible || {
     echo "screenshot: the window did not appear" >&2
     exit 1
 }
