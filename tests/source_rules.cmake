@@ -1,6 +1,7 @@
 # Rules the program's own sources keep, checked on every test run:
 # - the only outside program it starts is the desktop's URL handler, through Qt,
-#   from the logo link alone: no QProcess, system(), popen() or exec*() in src/;
+#   from the logo link alone: no QProcess, system(), popen() or exec*() in src/,
+#   but for the display guard's start of this same program (/proc/self/exe);
 # - no comparison depends on the locale's letter case (Turkish dotted and
 #   dotless i): no case-insensitive or locale-aware comparisons, no case mapping.
 file(GLOB_RECURSE sources "${SOURCE_DIR}/src/*.cpp" "${SOURCE_DIR}/src/*.h")
@@ -17,6 +18,9 @@ foreach(source IN LISTS sources)
         math(EXPR number "${number} + 1")
         if(line MATCHES "QDesktopServices" AND NOT source MATCHES "/src/app/logolink\\.cpp$")
             string(APPEND failures "${source}:${number}: only the logo link opens addresses\n")
+        endif()
+        if(line MATCHES "execv\\(\"/proc/self/exe\"" AND source MATCHES "/src/app/displayguard\\.cpp$")
+            continue()
         endif()
         foreach(pattern IN LISTS forbidden)
             if(line MATCHES "${pattern}")

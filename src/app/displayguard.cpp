@@ -72,8 +72,8 @@ void startAgain() {
     for (std::string& argument : commandLine)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
+    // This very program, never another by its name; without /proc no try is made.
     ::execv("/proc/self/exe", argv.data());
-    ::execvp(argv.front(), argv.data()); // no /proc: the name it was started by
 }
 
 [[noreturn]] void giveUp(const QString& fatal) {
