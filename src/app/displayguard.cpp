@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 namespace {
@@ -25,6 +26,9 @@ const char stderrVariable[] = "TALVIREK_DISPLAY_STDERR";
 
 std::vector<std::string> commandLine;
 QtMessageHandler previousHandler = nullptr;
+// A server that hangs up before the client has written its greeting would
+// end the program by SIGPIPE; while connecting that is a failed try instead.
+struct sigaction pipeBefore {};
 // Qt's first word on the way to giving up: its reason.
 std::string qtReason;
 
@@ -73,6 +77,7 @@ void startAgain() {
         argv.push_back(argument.data());
     argv.push_back(nullptr);
     // This very program, never another by its name; without /proc no try is made.
+    ::sigaction(SIGPIPE, &pipeBefore, nullptr);
     ::execv("/proc/self/exe", argv.data());
 }
 
@@ -118,6 +123,9 @@ DisplayGuard::DisplayGuard(int argc, char* argv[])
     // A moment further away than one start's tries is no try's: start afresh.
     if (tryUntil() == 0 || tryUntil() > nowMs() + retryForMs)
         qputenv(untilVariable, QByteArray::number(nowMs() + retryForMs));
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, &pipeBefore);
     previousHandler = qInstallMessageHandler(startupMessages);
     m_previous = previousHandler;
 }
@@ -131,6 +139,7 @@ void DisplayGuard::release() {
         return;
     qInstallMessageHandler(m_previous);
     previousHandler = nullptr;
+    ::sigaction(SIGPIPE, &pipeBefore, nullptr);
     // Programs this one starts later (the browser for the logo) start afresh.
     qunsetenv(untilVariable);
     if (const int fd = firstStderr(); fd >= 0) {
