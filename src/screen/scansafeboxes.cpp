@@ -4,10 +4,13 @@
 #include "scankeeper.h"
 
 #include <QCoreApplication>
+
 #include <QInputEvent>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 
+#include <algorithm>
 #include <utility>
 
 ScanSafeBoxes::ScanSafeBoxes(QWidget* window, BarcodeField* field, qint64 scanGapMs,
@@ -37,7 +40,10 @@ void ScanSafeBoxes::askOnceScanEnds(std::function<void()> box) {
 }
 
 void ScanSafeBoxes::waitForScanEnd() {
-    m_scanEnds->start(int(m_scanGapMs + 1 - m_field->msSinceCodeKey()));
+    // The clock has moved on since the caller looked: on a busy machine the
+    // gap may be over already, and a negative wait would never end (QTimer
+    // refuses it), leaving the box unasked and every later box dropped.
+    m_scanEnds->start(int(std::max<qint64>(0, m_scanGapMs + 1 - m_field->msSinceCodeKey())));
 }
 
 void ScanSafeBoxes::askNow() {
