@@ -26,13 +26,15 @@ background() {
     groups+=($!)
 }
 
-# Starts an X server with a window manager and a polling client; its name in $display.
+# Starts an X server with a polling client, and a window manager unless told
+# "bare"; its name in $display. On a bare one the poller is often the last
+# client to leave, and the server resets itself every time it does.
 polled_display() {
-    local n=$1
+    local n=$1 bare=${2:-}
     background Xvfb -displayfd 3 -screen 0 1366x768x24 -nolisten tcp 3>"$work/display$n" 2>/dev/null
     until [ -s "$work/display$n" ]; do sleep 0.1; done
     display=":$(head -1 "$work/display$n")"
-    DISPLAY=$display background openbox --sm-disable >/dev/null 2>&1
+    [ -n "$bare" ] || DISPLAY=$display background openbox --sm-disable >/dev/null 2>&1
     DISPLAY=$display background bash -c \
         'while :; do xdotool getmouselocation >/dev/null 2>&1; sleep 0.02; done'
 }
@@ -49,8 +51,9 @@ done"
 echo "busy machine: a build on $(nproc) cores, over and over"
 
 if [ "${1:-}" = "--starts" ]; then
-    # The program opened N times on a display polled every 20 ms.
-    polled_display starts
+    # The program opened N times on a display polled every 20 ms, with no
+    # other client: it resets under the program's feet.
+    polled_display starts bare
     opened=0
     for i in $(seq "${2:-20}"); do
         DISPLAY=$display build/talvirek 2>"$work/start$i.err" &

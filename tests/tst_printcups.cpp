@@ -268,7 +268,13 @@ QStringList TestPrintCups::waitForDocuments(int before, int count) {
     while (clock.elapsed() < 60000) {
         const QStringList documents = spooledDocuments();
         if (documents.size() >= before + count) {
-            QTest::qWait(200); // the scheduler writes a document whole before the job ends
+            // A document is whole once the scheduler has no job left to finish
+            // (asked directly: the program's own way there may be a slow relay).
+            QElapsedTimer finishing;
+            finishing.start();
+            while (!run(u"lpstat"_s, {u"-h"_s, m_server, u"-o"_s}).trimmed().isEmpty() &&
+                   finishing.elapsed() < 20000)
+                QTest::qWait(50);
             // TALVIREK_PRINT_SAMPLES=DIR keeps a copy of each document to look at.
             const QString samples = qEnvironmentVariable("TALVIREK_PRINT_SAMPLES");
             for (const QString& d : spooledDocuments().mid(before))
