@@ -43,6 +43,15 @@ for n in $(seq "${BUSY_SERVERS:-2}"); do
     polled_display "$n"
     echo "busy machine: X server $display polled every 20 ms"
 done
+# A compositor on the last of them, with a client that draws all the time.
+mkdir -m 700 "$work/runtime"
+DISPLAY=$display XDG_RUNTIME_DIR=$work/runtime background weston --backend=x11-backend.so \
+    --use-pixman --no-config --idle-time=0 --socket=busy-wayland --width=800 --height=600 \
+    >/dev/null 2>&1
+for _ in $(seq 100); do [ -S "$work/runtime/busy-wayland" ] && break; sleep 0.1; done
+XDG_RUNTIME_DIR=$work/runtime WAYLAND_DISPLAY=busy-wayland background weston-simple-damage \
+    >/dev/null 2>&1
+echo "busy machine: weston on $display, a client drawing all the time"
 background bash -c "while :; do
     cmake -S '$repo' -B '$work/build' -G Ninja -DTALVIREK_TESTS=OFF -DTALVIREK_BENCH=OFF >/dev/null &&
         cmake --build '$work/build' -j$(nproc) >/dev/null

@@ -39,9 +39,13 @@ build() {
 sanitizer_homes() {
     for home in /tmp/a /roo /tmp/ab /root /nonexistent /tmp/abcdefghij; do
         echo "-- HOME=$home"
+        # Not through the preset: its label filter would take the place of these.
         env -i PATH="$PATH" LANG=C.UTF-8 LC_ALL=C.UTF-8 HOME="$home" \
+            ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+            UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
             bash -c "$(declare -f checked); checked build-asan 'the sanitizers with HOME=$home' \
-                --preset asan -L widget -LE x11 -E '^(tst_printcups|tst_randominput@long)'" ||
+                --test-dir build-asan -j2 --output-on-failure --no-tests=error \
+                -L widget -LE '^(x11|long|locales)$' -E '^tst_printcups$'" ||
             return 1
     done
 }
