@@ -53,10 +53,9 @@ sanitizer_homes() {
 # The targets side by side, as many seconds each as give every one
 # FUZZ_SECONDS of a core on this machine.
 fuzz() {
-    local work targets=(tutarsayi tutarmetin keyfilter) pids=() failed=0
+    local targets=(tutarsayi tutarmetin keyfilter) pids=() failed=0
     local wall=$(((fuzz_seconds * ${#targets[@]} + $(nproc) - 1) / $(nproc)))
     ((wall >= fuzz_seconds)) || wall=$fuzz_seconds
-    work=$(mktemp -d)
     for target in "${targets[@]}"; do
         cp -r "fuzz/corpus/$target" "$work/$target"
         (cd "$work" && exec "$OLDPWD/build-fuzz/fuzz/fuzz_$target" -max_total_time="$wall" \
@@ -72,21 +71,45 @@ fuzz() {
         fi
         grep -E 'stat::number_of_executed_units|Done' "$work/$target.log" | sed "s/^/fuzz_$target: /"
     done
-    rm -rf "$work"
     return "$failed"
+}
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# background_of JOB COMMAND...: starts the function JOB in the background, runs
+# the command; wait_for JOB: waits for it and shows what it printed (JOB
+# writes to $work/JOB.log).
+background_of() {
+    local job=$1
+    shift
+    "$job" &
+    echo $! >"$work/$job.pid"
+    "$@"
+}
+wait_for() {
+    local rc=0
+    wait "$(cat "$work/$1.pid")" || rc=$?
+    cat "$work/$1.log" 2>/dev/null || true
+    return "$rc"
 }
 
 stage "build" build "$preset"
 stage "tests that read the locale, under C, en_US, de_DE and tr_TR" \
     checked build "the four locales" --preset locales -j3
-stage "a million random events, schedulers at the pace of seconds" \
-    checked build "the long runs" --preset long -j3
-stage "sanitizers: build" build asan
+# The long runs mostly wait (the slow schedulers) once their shards are done:
+# the sanitizer and fuzzing builds go on beside them.
+long_runs() {
+    checked build "the long runs" --preset long -j3 >"$work/long_runs.log" 2>&1
+}
+sanitizer_builds() {
+    build asan && build tsan && build fuzz
+}
+stage "sanitizer and fuzzing builds, beside the long runs" background_of long_runs sanitizer_builds
+stage "a million random events, schedulers at the pace of seconds" wait_for long_runs
 stage "sanitizers: the suite" checked build-asan "the sanitizers" --preset asan
 stage "sanitizers: the window tests under six homes" sanitizer_homes
-stage "thread sanitizer: build" build tsan
 stage "thread sanitizer: the print test" checked build-tsan "the thread sanitizer" --preset tsan
-stage "fuzzing: build" build fuzz
 stage "fuzzing, ${fuzz_seconds} s of a core a target" fuzz
 stage "the Debian package, installed and removed" bash scripts/package-test.sh
 
