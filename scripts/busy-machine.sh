@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs a command on a machine as busy as a counter's or a CI machine's can
 # be: other X servers, each with a window manager and a client that opens a
-# connection to it every 20 ms, and a build of this project on every core,
-# over and over. The command's exit code is this script's.
+# connection to it every 20 ms, a compositor with a client that draws all the
+# time, and a build of this project, two jobs a core, over and over. The command's exit code is this script's.
 #   bash scripts/busy-machine.sh bash scripts/test.sh
 #   bash scripts/busy-machine.sh --starts 20    # the program opened 20 times on a polled display
 # BUSY_SERVERS (2) sets how many X servers.
@@ -54,10 +54,10 @@ XDG_RUNTIME_DIR=$work/runtime WAYLAND_DISPLAY=busy-wayland background weston-sim
 echo "busy machine: weston on $display, a client drawing all the time"
 background bash -c "while :; do
     cmake -S '$repo' -B '$work/build' -G Ninja -DTALVIREK_TESTS=OFF -DTALVIREK_BENCH=OFF >/dev/null &&
-        cmake --build '$work/build' -j$(nproc) >/dev/null
+        cmake --build '$work/build' -j$((2 * $(nproc))) >/dev/null
     rm -rf '$work/build'
 done"
-echo "busy machine: a build on $(nproc) cores, over and over"
+echo "busy machine: a build of $((2 * $(nproc))) jobs on $(nproc) cores, over and over"
 
 if [ "${1:-}" = "--starts" ]; then
     # The program opened N times on a display polled every 20 ms, with no

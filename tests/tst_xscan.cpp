@@ -206,7 +206,8 @@ void TestXScan::touchDuringAScanOnce(int before, int gapMs, int afterMs, Answer 
     }
     sleepUntil(at);
     keypad ? counter.key(XK_KP_Enter) : counter.enter();
-    if ((paceHeld = counter.longestGap(firstStroke) <= scannerGap) == false)
+    paceHeld = counter.longestGap(firstStroke) <= scannerGap;
+    if (!paceHeld)
         return;
 
     // The scanner's Enter left the question open and the sale uncleared. (A
@@ -258,7 +259,8 @@ void TestXScan::scannerTypesIntoTheQuestionOnce(int gapMs, bool& paceHeld) {
     }
     sleepUntil(at);
     counter.enter();
-    if ((paceHeld = counter.longestGap(firstStroke) <= scannerGap) == false)
+    paceHeld = counter.longestGap(firstStroke) <= scannerGap;
+    if (!paceHeld)
         return;
     QTest::qSleep(400);
     QString state = counter.ask("state");
