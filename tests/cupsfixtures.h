@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <list>
 #include <thread>
 
@@ -102,6 +103,58 @@ private:
 };
 using HungScheduler = ListeningSocket;
 
+// Writes all of data to a socket; false once the other side has gone.
+inline bool writeAll(int fd, const char* data, ssize_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, std::size_t(size));
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+inline bool writeAll(int fd, const QByteArray& data) {
+    return writeAll(fd, data.constData(), data.size());
+}
+
+// A listener's threads: one takes the connections, each connection is served
+// on a thread of its own; all are stopped and joined when it goes (declare it
+// last, so that it goes first).
+class ServingThreads {
+public:
+    ServingThreads() = default;
+    ~ServingThreads() {
+        m_stop = true;
+        if (m_acceptor.joinable())
+            m_acceptor.join();
+        for (std::thread& t : m_connections)
+            t.join();
+    }
+    ServingThreads(const ServingThreads&) = delete;
+    ServingThreads& operator=(const ServingThreads&) = delete;
+
+    void start(int listener, std::function<void(int client)> serve) {
+        m_acceptor = std::thread([this, listener, serve = std::move(serve)] {
+            while (!m_stop) {
+                pollfd p{listener, POLLIN, 0};
+                if (::poll(&p, 1, 50) <= 0)
+                    continue;
+                const int client = ::accept(listener, nullptr, nullptr);
+                if (client >= 0)
+                    m_connections.emplace_back([serve, client] { serve(client); });
+            }
+        });
+    }
+    // Whether the serving should end: the holder is going.
+    bool stopping() const { return m_stop; }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::thread m_acceptor;
+    std::list<std::thread> m_connections;
+};
+
 // What a scheduler does wrong, played by a relay in front of a real one.
 struct SchedulerFaults {
     // Every answer of the scheduler is held back this long: a slow scheduler.
@@ -121,14 +174,7 @@ public:
         , m_busyLeft(faults.busy) {
         ok = m_listener.ok;
         if (ok)
-            m_acceptor = std::thread([this] { acceptLoop(); });
-    }
-    ~SchedulerRelay() {
-        m_stop = true;
-        if (m_acceptor.joinable())
-            m_acceptor.join();
-        for (std::thread& t : m_connections)
-            t.join();
+            m_threads.start(m_listener.fd(), [this](int client) { relay(client); });
     }
     bool ok = false;
     // How many busy answers were given.
@@ -141,31 +187,6 @@ private:
         std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.constData());
         return address;
     }
-    static bool writeAll(int fd, const char* data, ssize_t size) {
-        while (size > 0) {
-            const ssize_t n = ::write(fd, data, std::size_t(size));
-            if (n <= 0)
-                return false;
-            data += n;
-            size -= n;
-        }
-        return true;
-    }
-    static bool writeAll(int fd, const QByteArray& data) {
-        return writeAll(fd, data.constData(), data.size());
-    }
-    void acceptLoop() {
-        while (!m_stop) {
-            pollfd p{m_listener.fd(), POLLIN, 0};
-            if (::poll(&p, 1, 50) <= 0)
-                continue;
-            const int client = ::accept(m_listener.fd(), nullptr, nullptr);
-            if (client < 0)
-                continue;
-            m_connections.emplace_back([this, client] { relay(client); });
-        }
-    }
-
     // An IPP answer with nothing but a status, to the request it answers.
     static QByteArray ippStatusOnly(const QByteArray& request, quint16 status) {
         QByteArray ipp = request.left(2); // the request's version
@@ -238,7 +259,7 @@ private:
         QByteArray pending;
         if (::connect(server, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
             char buffer[65536];
-            while (!m_stop) {
+            while (!m_threads.stopping()) {
                 pollfd p[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
                 if (::poll(p, 2, 50) <= 0)
                     continue;
@@ -269,9 +290,7 @@ private:
     SchedulerFaults m_faults;
     std::atomic<int> m_busyLeft;
     bool m_continued = false; // (one connection at a time asks the paper question)
-    std::atomic<bool> m_stop{false};
-    std::thread m_acceptor;
-    std::list<std::thread> m_connections;
+    ServingThreads m_threads; // last: goes first
 };
 
 // Runs a tool and gives its output; the tools' messages are read by the

@@ -45,14 +45,10 @@ public:
         m_listener.emplace(u"/tmp/.X11-unix/X"_s + QString::number(number));
         ok = ok && m_listener->ok;
         if (ok)
-            m_acceptor = std::thread([this] { acceptLoop(); });
+            m_threads->start(m_listener->fd(), [this](int client) { serve(client); });
     }
     ~HangingUpDisplay() {
-        m_stop = true;
-        if (m_acceptor.joinable())
-            m_acceptor.join();
-        for (std::thread& t : m_connections)
-            t.join();
+        m_threads.reset();
         m_listener.reset();
         if (!m_lock.isEmpty())
             ::unlink(m_lock.constData());
@@ -66,22 +62,13 @@ public:
     int number = -1;
 
 private:
-    void acceptLoop() {
-        while (!m_stop) {
-            pollfd p{m_listener->fd(), POLLIN, 0};
-            if (::poll(&p, 1, 50) <= 0)
-                continue;
-            const int client = ::accept(m_listener->fd(), nullptr, nullptr);
-            if (client < 0)
-                continue;
-            if (m_hangUpsLeft > 0) {
-                --m_hangUpsLeft;
-                ++m_hungUp;
-                ::close(client);
-                continue;
-            }
-            m_connections.emplace_back([this, client] { relay(client); });
+    void serve(int client) {
+        if (m_hangUpsLeft.fetch_sub(1) > 0) {
+            ++m_hungUp;
+            ::close(client);
+            return;
         }
+        relay(client);
     }
     void relay(int client) {
         const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -91,7 +78,7 @@ private:
         if (::connect(server, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
             char buffer[65536];
             bool open = true;
-            while (open && !m_stop) {
+            while (open && !m_threads->stopping()) {
                 pollfd p[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
                 if (::poll(p, 2, 50) <= 0)
                     continue;
@@ -106,25 +93,13 @@ private:
         ::close(server);
         ::close(client);
     }
-    static bool writeAll(int fd, const char* data, ssize_t size) {
-        while (size > 0) {
-            const ssize_t n = ::write(fd, data, std::size_t(size));
-            if (n <= 0)
-                return false;
-            data += n;
-            size -= n;
-        }
-        return true;
-    }
 
     QByteArray m_upstream;
     QByteArray m_lock;
     std::optional<ListeningSocket> m_listener;
     std::atomic<int> m_hangUpsLeft;
     std::atomic<int> m_hungUp{0};
-    std::atomic<bool> m_stop{false};
-    std::thread m_acceptor;
-    std::list<std::thread> m_connections;
+    std::optional<ServingThreads> m_threads{std::in_place};
 };
 
 enum class Display { HangsUpFirst, HangsUpAlways, Absent, NoneNamed };
