@@ -303,6 +303,29 @@ qint64 TestPrintCups::longestStall(int milliseconds) {
     return longest;
 }
 
+namespace {
+// The newest job of a queue, as the scheduler holds it: its number and name;
+// through the program's own opening of libcups, which this test does not link.
+struct Job {
+    int id = 0;
+    QByteArray title;
+};
+Job newestJob(const QString& queue) {
+    const CupsLibrary* cups = CupsLibrary::get();
+    if (!cups)
+        return {};
+    cups_job_t* jobs = nullptr;
+    const int count = cups->cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.toUtf8().constData(), 0,
+                                         CUPS_WHICHJOBS_ALL);
+    Job newest;
+    for (int i = 0; i < count; ++i)
+        if (jobs[i].id > newest.id)
+            newest = {jobs[i].id, QByteArray(jobs[i].title ? jobs[i].title : "")};
+    cups->cupsFreeJobs(count, jobs);
+    return newest;
+}
+} // namespace
+
 void TestPrintCups::printsTheReceiptOfASale() {
     FixedClock clock(saleMoment);
     ShownScreen shown(ShownScreen::Setup{.clock = &clock, .systemPrinter = true});
@@ -322,6 +345,9 @@ void TestPrintCups::printsTheReceiptOfASale() {
     QSizeF page;
     pdfWords(document, &page);
     QCOMPARE(page.toSize(), QSize(595, 842)); // the queue's A4
+    // In plain ASCII: drivers pass the job's name on to the printer's panel,
+    // where other letters come out mangled.
+    QCOMPARE(newestJob(u"fis"_s).title, QByteArray("TALVIREK fis"));
     QCOMPARE(satis.grid().lineCount(), 3);
     QCOMPARE(focusName(&satis), u"barkod"_s);
 
@@ -391,20 +417,11 @@ void TestPrintCups::fitsTheRollPaper() {
 }
 
 namespace {
-// The media of the newest job of a queue, as the scheduler holds it; through
-// the program's own opening of libcups, which this test does not link.
+// The media of the newest job of a queue, as the scheduler holds it.
 QString newestJobMedia(const QString& queue) {
     const CupsLibrary* cups = CupsLibrary::get();
-    if (!cups)
-        return {};
-    cups_job_t* jobs = nullptr;
-    const int count = cups->cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.toUtf8().constData(), 0,
-                                         CUPS_WHICHJOBS_ALL);
-    int newest = 0;
-    for (int i = 0; i < count; ++i)
-        newest = std::max(newest, jobs[i].id);
-    cups->cupsFreeJobs(count, jobs);
-    if (newest == 0)
+    const int newest = newestJob(queue).id;
+    if (!cups || newest == 0)
         return {};
     ipp_t* request = cups->ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
     const QByteArray uri = "ipp://localhost/jobs/" + QByteArray::number(newest);

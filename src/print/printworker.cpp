@@ -7,7 +7,9 @@
 #include <cups/cups.h>
 
 namespace {
-const QString jobTitle = QStringLiteral("TALVIREK fiş");
+// Plain ASCII: drivers hand the job's name on to the printer's own panel
+// (PJL and the like), where other letters come out mangled.
+const QString jobTitle = QStringLiteral("TALVIREK fis");
 
 int optionNumber(const QueueInfo& queue, const QString& key, int fallback, int low, int high) {
     bool ok = false;
