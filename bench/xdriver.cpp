@@ -189,11 +189,11 @@ int scan(Display* dpy, int scans, int gapMs, const char* title, char** program) 
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const char* serverPid = std::getenv("XSERVER_PID");
     const pid_t server = serverPid ? pid_t(std::atoi(serverPid)) : 0;
-    const KeyCode digits[10] = {XKeysymToKeycode(dpy, XK_0), XKeysymToKeycode(dpy, XK_1),
-                                XKeysymToKeycode(dpy, XK_2), XKeysymToKeycode(dpy, XK_3),
-                                XKeysymToKeycode(dpy, XK_4), XKeysymToKeycode(dpy, XK_5),
-                                XKeysymToKeycode(dpy, XK_6), XKeysymToKeycode(dpy, XK_7),
-                                XKeysymToKeycode(dpy, XK_8), XKeysymToKeycode(dpy, XK_9)};
+    const KeyCode digits[10] = {
+        XKeysymToKeycode(dpy, XK_0), XKeysymToKeycode(dpy, XK_1), XKeysymToKeycode(dpy, XK_2),
+        XKeysymToKeycode(dpy, XK_3), XKeysymToKeycode(dpy, XK_4), XKeysymToKeycode(dpy, XK_5),
+        XKeysymToKeycode(dpy, XK_6), XKeysymToKeycode(dpy, XK_7), XKeysymToKeycode(dpy, XK_8),
+        XKeysymToKeycode(dpy, XK_9)};
     const KeyCode enter = XKeysymToKeycode(dpy, XK_Return);
     const double programBefore = cpuMs(pid), serverBefore = server ? cpuMs(server) : 0;
     const char* code = "8690504123456";

@@ -89,8 +89,8 @@ void startAgain() {
                              "(no display found; start TALVIREK from the desktop): " +
                              (reason.empty() ? std::string("?") : reason) + "\n";
     const int fd = firstStderr();
-    if (::write(fd >= 0 ? fd : STDERR_FILENO, line.data(), line.size()) < 0)
-        _exit(2); // nowhere left to say it
+    const ssize_t written = ::write(fd >= 0 ? fd : STDERR_FILENO, line.data(), line.size());
+    (void)written; // nowhere left to say it otherwise
     _exit(2);
 }
 
@@ -121,7 +121,7 @@ DisplayGuard::DisplayGuard(int argc, char* argv[])
     : m_active(true) {
     commandLine.assign(argv, argv + argc);
     // A moment further away than one start's tries is no try's: start afresh.
-    if (tryUntil() == 0 || tryUntil() > nowMs() + retryForMs)
+    if (const long long until = tryUntil(); until == 0 || until > nowMs() + retryForMs)
         qputenv(untilVariable, QByteArray::number(nowMs() + retryForMs));
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;

@@ -4,11 +4,9 @@
 #include "scankeeper.h"
 
 #include <QCoreApplication>
-
 #include <QInputEvent>
 #include <QTimer>
 #include <QWidget>
-#include <algorithm>
 
 #include <algorithm>
 #include <utility>
