@@ -2,12 +2,13 @@
 // tests that drive it from outside through the X server. It answers one line
 // on standard output for each line on standard input:
 //   where  -> NAME X Y ... : centres of the controls to touch, in screen
-//             pixels, and of the open box's buttons (evet, hayir, tamam);
-//             boxat WINDOW X Y: the open box's window and its origin
-//   state  -> lines CODE,CODE|- field TEXT|- box X,Y,W,H|- screen W,H active 0|1
+//             pixels, and of the open box's buttons (evet, hayir, tamam)
+//   state  -> lines CODE,CODE|- field TEXT|- box X,Y,W,H|- (the box's panel on
+//             the screen, once answerable) screen W,H active 0|1
 //             window X,Y,W,H (its frame) shown normal|max|full|min margins L,T,R,B
 //             (the frame around the content) pictures N (quick keys showing
-//             their picture) focus box|window|- (which window has the keyboard)
+//             their picture) focus box|window|- (the box or the window behind
+//             it has the keyboard, or nothing of the counter)
 //             changes N (the window's state changes so far)
 //   places -> NAME X,Y,W,H ... : every visible control of the layout, in the
 //             window's own pixels
@@ -19,7 +20,9 @@
 //               slow moment of the machine would
 #include "app/counter.h"
 #include "app/displayguard.h"
+#include "screen/boxlayer.h"
 #include "screen/layouttable.h"
+#include "screen/messagebox.h"
 #include "screen/widgets.h"
 
 #include <QAbstractButton>
@@ -49,16 +52,12 @@ QString where(Satis& satis) {
     for (const char* name : {"satisiptal", "nakit", "hizlitus1a", "barkod"})
         if (auto* w = satis.findChild<QWidget*>(QString::fromLatin1(name)))
             out << QString::fromLatin1(name) + u' ' + centre(w);
-    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+    if (auto* box = MesajKutusu::shownBox()) {
         const std::pair<QMessageBox::StandardButton, const char*> buttons[] = {
             {QMessageBox::Yes, "evet"}, {QMessageBox::No, "hayir"}, {QMessageBox::Ok, "tamam"}};
         for (const auto& [button, name] : buttons)
             if (QAbstractButton* b = box->button(button))
                 out << QString::fromLatin1(name) + u' ' + centre(b);
-        // Where the box's own window stands as the counter believes, for the
-        // test to wait until the X server has it there too.
-        const QPoint origin = box->mapToGlobal(QPoint(0, 0)) * box->devicePixelRatioF();
-        out << QStringLiteral("boxat %1 %2 %3").arg(box->winId()).arg(origin.x()).arg(origin.y());
     }
     return out.join(u' ');
 }
@@ -73,8 +72,9 @@ QString state(Satis& satis) {
     auto* field = satis.findChild<QWidget*>(QStringLiteral("barkod"));
     const QString text = field ? field->property("text").toString() : QString();
     QString box = QStringLiteral("-");
-    if (QWidget* modal = QApplication::activeModalWidget()) {
-        const QRect g = modal->frameGeometry();
+    if (MesajKutusu::shownBox()) {
+        const QWidget* panel = BoxLayer::current()->panel();
+        const QRect g(panel->mapToGlobal(QPoint(0, 0)), panel->size());
         box = QStringLiteral("%1,%2,%3,%4").arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height());
     }
     const QSize screen = satis.screen()->geometry().size();
@@ -89,19 +89,18 @@ QString state(Satis& satis) {
     for (const PictureKey* key : satis.findChildren<PictureKey*>())
         pictures += key->objectName().startsWith(u"hizlitus") && !key->image().isNull() ? 1 : 0;
     const QWindow* focus = QGuiApplication::focusWindow();
-    const QWidget* modal = QApplication::activeModalWidget();
-    const QString focused = !focus ? QStringLiteral("-")
-                            : modal && focus == modal->window()->windowHandle()
+    const BoxLayer* layer = BoxLayer::current();
+    const QString focused = !focus || focus != satis.windowHandle() ? QStringLiteral("-")
+                            : layer && layer->holds(QApplication::focusWidget())
                                 ? QStringLiteral("box")
-                            : focus == satis.windowHandle() ? QStringLiteral("window")
-                                                            : QStringLiteral("-");
+                                : QStringLiteral("window");
     return QStringLiteral("lines %1 field %2 box %3 screen %4,%5 active %6 window %7,%8,%9,%10"
                           " shown %11 margins %12,%13,%14,%15 pictures %16 focus %17 changes %18")
         .arg(codes.isEmpty() ? QStringLiteral("-") : codes.join(u','),
              text.isEmpty() ? QStringLiteral("-") : text, box)
         .arg(screen.width())
         .arg(screen.height())
-        .arg(satis.isActiveWindow() || QApplication::activeModalWidget() ? 1 : 0)
+        .arg(satis.isActiveWindow() ? 1 : 0)
         .arg(window.x())
         .arg(window.y())
         .arg(window.width())

@@ -4,6 +4,7 @@
 #include "mock/queuedanswers.h"
 #include "print/receiptprinter.h"
 #include "sale/clock.h"
+#include "screen/boxlayer.h"
 #include "screen/messagebox.h"
 #include "screen/satis.h"
 
@@ -32,7 +33,7 @@ inline void whenBoxOpens(const std::function<void(QMessageBox*)>& steps) {
     auto* waited = new QElapsedTimer;
     waited->start();
     QObject::connect(poll, &QTimer::timeout, poll, [poll, waited, steps] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        auto* box = MesajKutusu::shownBox();
         if (!box && waited->elapsed() < 10000)
             return;
         poll->stop();
@@ -42,6 +43,16 @@ inline void whenBoxOpens(const std::function<void(QMessageBox*)>& steps) {
             steps(box);
     });
     poll->start(1);
+}
+
+// Where the open box stands on the screen: the panel that carries it.
+inline QRect boxOnScreen() {
+    const BoxLayer* layer = BoxLayer::current();
+    if (!layer)
+        return {};
+    const QWidget* window = layer->window();
+    return {window->geometry().topLeft() + layer->panel()->mapTo(window, QPoint(0, 0)),
+            layer->panel()->size()};
 }
 
 // Sends one character as a key press and release to the window's focus control,

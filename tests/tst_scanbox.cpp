@@ -18,7 +18,7 @@ namespace {
 const QString scan = u"8690504123456"_s;
 
 QMessageBox* openBox() {
-    return qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    return MesajKutusu::shownBox();
 }
 
 // A key stroke as the window system delivers it, to the focused window.
@@ -50,8 +50,9 @@ enum class Answer { PersonsEnter, Evet, Hayir, Tamam };
 void whileBoxIsOpen(QWidget* button, const std::function<void(QMessageBox*)>& steps) {
     bool ran = false;
     whenBoxOpens([&](QMessageBox* box) {
-        // Keys reach the box once the window system has given it the focus.
-        QTRY_VERIFY(QGuiApplication::focusWindow() == box->windowHandle());
+        // Keys reach the box once the window system has given its window the focus.
+        QTRY_VERIFY(QGuiApplication::focusWindow() == box->window()->windowHandle());
+        QVERIFY(box->isAncestorOf(QApplication::focusWidget()));
         steps(box);
         ran = true;
         if (openBox() == box) // the steps left it open: close it so the test goes on

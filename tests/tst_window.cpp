@@ -97,7 +97,6 @@ void TestWindow::boxesAreSizedForAFinger() {
     int fontPixels = 0, width = 0;
     QString defaultText;
     whenBoxOpens([&](QMessageBox* box) {
-        (void)QTest::qWaitForWindowExposed(box);
         for (QAbstractButton* b : box->buttons()) {
             texts.append(b->text());
             buttons.append(b->size());
@@ -147,16 +146,16 @@ void TestWindow::openBoxFollowsTheWindow() {
     QTRY_COMPARE(w.satis.geometry(), screenNamed(from)->availableGeometry());
     QRect before, after;
     whenBoxOpens([&](QMessageBox* box) {
-        (void)QTest::qWaitForWindowExposed(box);
-        before = box->frameGeometry();
+        before = boxOnScreen();
         // The window goes to another screen while the box is open; the box is
         // answered whatever happens, so that a failure ends the test.
         w.satis.windowHandle()->setScreen(screenNamed(to));
         (void)QTest::qWaitFor([&] {
             return w.satis.geometry() == screenNamed(to)->availableGeometry() &&
-                   screenNamed(to)->availableGeometry().contains(box->frameGeometry());
+                   screenNamed(to)->availableGeometry().contains(boxOnScreen()) &&
+                   boxOnScreen().center() == screenNamed(to)->availableGeometry().center();
         });
-        after = box->frameGeometry();
+        after = boxOnScreen();
         box->done(box->buttons().size() > 1 ? QMessageBox::No : QMessageBox::Ok);
     });
     QTest::mouseClick(w.find<QPushButton>(button), Qt::LeftButton);

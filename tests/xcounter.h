@@ -111,25 +111,8 @@ public:
             return {-1, -1};
         return {places.at(i + 1).toInt(), places.at(i + 2).toInt()};
     }
-    // The controls' places; with a box open, once the X server has the box
-    // where the counter put it (a window manager may move it a moment later).
-    void refreshPlaces() {
-        QElapsedTimer clock;
-        clock.start();
-        do {
-            places = ask("where").split(u' ');
-            const qsizetype at = places.indexOf(QStringLiteral("boxat"));
-            if (at < 0 || at + 3 >= places.size())
-                return;
-            const Window box = places.at(at + 1).toULong();
-            int x = 0, y = 0;
-            Window child = 0;
-            if (XTranslateCoordinates(m_dpy, box, DefaultRootWindow(m_dpy), 0, 0, &x, &y, &child) &&
-                x == places.at(at + 2).toInt() && y == places.at(at + 3).toInt())
-                return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        } while (clock.elapsed() < 5000);
-    }
+    // The controls' places, and the open box's buttons.
+    void refreshPlaces() { places = ask("where").split(u' '); }
 
     using XInput::touch;
     void touch(const QString& name) { touch(place(name)); }

@@ -37,9 +37,12 @@ private:
     BoxLook m_look;
 };
 
-// The real, modal boxes.
+// The real boxes, drawn inside the window they are asked over.
 class MesajKutusu final : public Dialogs {
 public:
+    // The box on screen and answerable, if any.
+    static QMessageBox* shownBox();
+
     bool sor(QWidget* parent, const QString& text) override;
     void bildir(QWidget* parent, const QString& text) override;
 };

@@ -3,6 +3,7 @@
 #include "accessibility.h"
 #include "activeresize.h"
 #include "barcodefield.h"
+#include "boxlayer.h"
 #include "keypictures.h"
 #include "layouttable.h"
 #include "messagebox.h"
@@ -146,9 +147,17 @@ void Satis::routeEvents() {
     connect(barkod, &BarcodeField::enterPressed, this, &Satis::barkodekle);
     for (std::size_t i = 0; i < hizlitus.size(); ++i) {
         // A key leaves the focus where it is: a scan can go on at once.
-        connect(hizlitus[i], &PictureKey::clicked, this,
-                [this, i] { m_grid.addQuickKey(int(i) + 1); });
+        // Touched while a box is coming or open, it belongs to the sale after the answer.
+        connect(hizlitus[i], &PictureKey::clicked, this, [this, i] {
+            m_boxes->whenFree([this, i] { m_grid.addQuickKey(int(i) + 1); });
+        });
     }
+    m_boxes->setTouchBefore([this](QPoint at) {
+        // Only the picture keys: the buttons behind a box never act for a touch it hid.
+        for (std::size_t i = 0; i < hizlitus.size(); ++i)
+            if (hizlitus[i]->rect().contains(hizlitus[i]->mapFrom(this, at)))
+                m_grid.addQuickKey(int(i) + 1);
+    });
     connect(nakit, &QPushButton::clicked, this, &Satis::fisyazdir);
     connect(satisiptal, &QPushButton::clicked, this, [this] {
         m_boxes->clearTouched();
@@ -182,6 +191,12 @@ void Satis::scaleBoxes() {
 }
 
 void Satis::focusBarcode() {
+    // While a box is open the keyboard is the box's.
+    if (const BoxLayer* layer = BoxLayer::current()) {
+        if (QWidget* target = layer->focusTarget(); target && !layer->holds(focusWidget()))
+            target->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     barkod->setFocus(Qt::OtherFocusReason);
 }
 

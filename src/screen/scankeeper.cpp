@@ -1,22 +1,21 @@
 #include "scankeeper.h"
 
 #include "barcodefield.h"
-#include "x11keys.h"
+#include "boxlayer.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QWidget>
 
-ScanKeeper::ScanKeeper(QWidget* window, const BarcodeField* field)
+#include <utility>
+
+ScanKeeper::ScanKeeper(QWidget* window, const BarcodeField* field, Sink sink)
     : m_window(window)
+    , m_sink(std::move(sink))
     , m_fieldText(field->text())
     , m_fieldKeyTime(field->lastCodeKeyTime()) {
     QCoreApplication::instance()->installEventFilter(this);
-    if (QGuiApplication::platformName() == u"xcb" && m_window->windowHandle()) {
-        m_native = true;
-        QCoreApplication::instance()->installNativeEventFilter(this);
-    }
 }
 
 ScanKeeper::~ScanKeeper() {
@@ -28,8 +27,6 @@ void ScanKeeper::stop() {
         return;
     m_active = false;
     QCoreApplication::instance()->removeEventFilter(this);
-    if (m_native)
-        QCoreApplication::instance()->removeNativeEventFilter(this);
 }
 
 bool ScanKeeper::take(QChar c, bool enter, qint64 time) {
@@ -54,43 +51,64 @@ bool ScanKeeper::take(QChar c, bool enter, qint64 time) {
     }
     if (enter && m_current.size() >= scanLength && m_atScannerPace &&
         time - m_lastKey <= scannerGapMs) {
-        m_scans.append(m_current);
-        m_current.clear();
+        m_sink.scan(std::exchange(m_current, {}));
         return true; // the scan's Enter is not the box's
     }
     return false;
 }
 
-bool ScanKeeper::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
-    // Only keys the X server sends to the counter's own window: the box's
-    // reach the box, and are kept by the event filter below.
-    if (eventType != "xcb_generic_event_t")
+bool ScanKeeper::eventFilter(QObject* watched, QEvent* event) {
+    auto* target = qobject_cast<QWidget*>(watched);
+    if (!target || target->window() != m_window)
         return false;
-    const std::optional<X11Key> key = x11KeyFor(message, m_window->winId());
-    if (!key)
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride:
+        return keyEvent(target, event);
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease:
+        return mouseEvent(target, event);
+    default:
         return false;
-    if (key->press)
-        take(key->code, key->enter, key->time);
-    return true; // kept, or a key that the blocked window would drop anyway
+    }
 }
 
-bool ScanKeeper::eventFilter(QObject* watched, QEvent* event) {
-    const QEvent::Type type = event->type();
-    if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
-        return false;
-    // Only keys meant for another window of ours (the box); the counter's own
-    // window takes its keys as always.
-    auto* target = qobject_cast<QWidget*>(watched);
-    if (!target || target->window() == m_window || !target->window()->isModal())
-        return false;
+bool ScanKeeper::keyEvent(QWidget* target, QEvent* event) {
     auto* key = static_cast<QKeyEvent*>(event);
+    const BoxLayer* layer = BoxLayer::current();
+    const bool before = !layer || layer->cameBefore(key);
     const QChar c = BarcodeField::codeCharacter(key);
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-    if (type == QEvent::ShortcutOverride) { // a code key is never a shortcut of the box
-        if (c.isNull())
+    if (event->type() == QEvent::ShortcutOverride) {
+        // A code key is never a shortcut of the box, nor any key before it showed.
+        if (c.isNull() && !before)
             return false;
         event->accept();
         return true;
     }
-    return take(c, enter, BarcodeField::strokeTime(key));
+    if (take(c, enter, BarcodeField::strokeTime(key)))
+        return true;
+    if (before) {
+        // Meant for the field: it ends what was typed there, in the sale
+        // that follows the answer.
+        if (enter)
+            m_sink.scan(std::exchange(m_current, {}));
+        return true;
+    }
+    // Only the box takes keys while it is open.
+    return !layer->holds(target);
+}
+
+bool ScanKeeper::mouseEvent(QWidget* target, QEvent* event) {
+    const BoxLayer* layer = BoxLayer::current();
+    if (!layer || !layer->holds(target))
+        return false;
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (!layer->cameBefore(mouse))
+        return false;
+    // Aimed at what stood there before the box: kept by its place.
+    if (event->type() == QEvent::MouseButtonPress)
+        m_sink.touchBefore(m_window->mapFromGlobal(mouse->globalPosition().toPoint()));
+    return true;
 }

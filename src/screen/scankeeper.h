@@ -10,21 +10,20 @@
 // keeper's first key follows the field's last one at a scanner's pace, what
 // the field holds is the start of that scan, and the keeper takes it over.
 //
-// Between the box's appearing and the window system's giving it the keyboard,
-// keys still go to the counter's window, which the box blocks: Qt drops them
-// before any event filter. On X11 the keeper takes them from the window
-// system's own events first.
+// Keys and touches made before the box was on screen are not the box's: the
+// keeper takes them all, an Enter among them ending what was typed as if in
+// the field, and a touch kept by where it landed on the window.
 
-#include <QAbstractNativeEventFilter>
 #include <QObject>
+#include <QPoint>
 #include <QString>
-#include <QStringList>
+
+#include <functional>
 
 class BarcodeField;
-class QKeyEvent;
 class QWidget;
 
-class ScanKeeper final : public QObject, public QAbstractNativeEventFilter {
+class ScanKeeper final : public QObject {
     Q_OBJECT
 public:
     // Keys between two strokes of one scan never come further apart than this:
@@ -34,13 +33,17 @@ public:
     // A scan has at least this many characters before its Enter.
     static constexpr int scanLength = 3;
 
-    ScanKeeper(QWidget* window, const BarcodeField* field);
+    // Where what is kept goes, in the order it came.
+    struct Sink {
+        std::function<void(const QString& code)> scan;    // ended by Enter
+        std::function<void(QPoint inWindow)> touchBefore; // a touch before the box showed
+    };
+
+    ScanKeeper(QWidget* window, const BarcodeField* field, Sink sink);
     ~ScanKeeper() override;
 
     // Stops keeping: keys go where they always go again.
     void stop();
-    // The scans completed while the box was open, in order.
-    QStringList scans() const { return m_scans; }
     // Code characters typed after the last scan, not ended by Enter.
     QString pending() const { return m_current; }
     // Whether the field's text became the start of a kept scan (and so is no
@@ -49,16 +52,16 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
+    bool keyEvent(QWidget* target, QEvent* event);
+    bool mouseEvent(QWidget* target, QEvent* event);
     // One key: a code character, or Enter. True when the keeper took it.
     bool take(QChar c, bool enter, qint64 time);
 
     QWidget* m_window;
+    Sink m_sink;
     bool m_active = true;
-    bool m_native = false;
-    QStringList m_scans;
     QString m_current;
     bool m_atScannerPace = true;
     qint64 m_lastKey = -1;

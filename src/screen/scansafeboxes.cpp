@@ -62,12 +62,19 @@ void ScanSafeBoxes::askNow() {
 }
 
 bool ScanSafeBoxes::holdEndedScan() {
-    if (!m_pending || m_field->text().isEmpty())
+    if (!m_pending)
         return false;
-    m_heldScans.append(m_field->text());
+    whenFree([this, code = m_field->text()] { m_ringUp(code); });
     m_field->clear();
     askNow();
     return true;
+}
+
+void ScanSafeBoxes::whenFree(std::function<void()> action) {
+    if (busy())
+        m_afterwards.push_back(std::move(action));
+    else
+        action();
 }
 
 void ScanSafeBoxes::rung(const QString& code, quint64 enterTime) {
@@ -103,17 +110,25 @@ void ScanSafeBoxes::clearTouched() {
 
 void ScanSafeBoxes::open(const std::function<void()>& box,
                          const std::function<void(const QStringList&)>& answered) {
-    ScanKeeper keeper(m_window, m_field);
+    m_open = true;
+    ScanKeeper::Sink sink;
+    sink.scan = [this](const QString& code) {
+        m_afterwards.push_back([this, code] { m_ringUp(code); });
+    };
+    sink.touchBefore = [this](QPoint at) {
+        if (m_touchBefore)
+            m_afterwards.push_back([this, at] { m_touchBefore(at); });
+    };
+    ScanKeeper keeper(m_window, m_field, sink);
     box();
     keeper.stop();
+    m_open = false;
     const QStringList late = std::exchange(m_lateScans, {});
     if (answered)
         answered(late);
     if (keeper.tookFieldText())
         m_field->clear();
-    for (const QString& code : std::exchange(m_heldScans, {}))
-        m_ringUp(code);
-    for (const QString& code : keeper.scans())
-        m_ringUp(code);
+    for (const std::function<void()>& action : std::exchange(m_afterwards, {}))
+        action();
     m_field->insert(keeper.pending());
 }

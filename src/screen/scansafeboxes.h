@@ -6,16 +6,21 @@
 //   later, whatever a stuck key may do;
 // - a scan that ends while the box waits is held and rung up after the answer;
 // - keys that come while the box is open are kept and rung up after it;
+// - picture keys touched while a box is waited for or open, and keys and
+//   touches made before the box was on screen, are kept and go into the sale
+//   that follows the answer, in the order they came;
 // - scans whose Enter the window system stamped at the touch on TEMİZLE or
 //   after it belong to the next sale, even where they were delivered first.
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 
 #include <deque>
 #include <functional>
+#include <vector>
 
 class BarcodeField;
 class QTimer;
@@ -32,9 +37,19 @@ public:
     // Runs `box` once no scan is coming in. One box: while one is waited for,
     // another ask is dropped.
     void askOnceScanEnds(std::function<void()> box);
-    // At the field's Enter. True when a box waits for this scan: the scan is
-    // then held, the field emptied and the box opened.
+    // At the field's Enter. True when a box waits: what the field holds is
+    // then held for the sale that follows the answer, the field emptied and
+    // the box opened.
     bool holdEndedScan();
+    // Whether a box is waited for or open.
+    bool busy() const { return bool(m_pending) || m_open; }
+    // Runs `action` now, or after the answer when a box is waited for or open.
+    void whenFree(std::function<void()> action);
+    // Where a touch made before a box was on screen goes after the answer:
+    // the control that stood at that place of the window.
+    void setTouchBefore(std::function<void(QPoint inWindow)> touched) {
+        m_touchBefore = std::move(touched);
+    }
     // A scan rung up into the sale, with the window system's time of its Enter.
     void rung(const QString& code, quint64 enterTime);
     // The button whose touch ends the sale: the time of its press is noted.
@@ -63,7 +78,10 @@ private:
     std::function<void()> m_pending;
     QTimer* m_scanEnds;
     QElapsedTimer m_askedAt;
-    QStringList m_heldScans; // ended while their box waited
+    bool m_open = false;
+    std::function<void(QPoint)> m_touchBefore;
+    // Held for the sale that follows the answer, in the order they came.
+    std::vector<std::function<void()>> m_afterwards;
 
     struct RungScan {
         QString code;
