@@ -9,7 +9,8 @@
 //             (the frame around the content) pictures N (quick keys showing
 //             their picture) focus box|window|- (the box or the window behind
 //             it has the keyboard, or nothing of the counter)
-//             changes N (the window's state changes so far)
+//             changes N (the window's state changes so far) moves N (the
+//             window's moves so far, the counter's own included)
 //   places -> NAME X,Y,W,H ... : every visible control of the layout, in the
 //             window's own pixels
 //   grid   -> same|differs ROWS FIRST-LAST fonts HEADER/GRID: the sale grid as
@@ -62,8 +63,9 @@ QString where(Satis& satis) {
     return out.join(u' ');
 }
 
-// The window's state changes (normal, maximized, ...) as Qt reports them.
+// The window's state changes (normal, maximized, ...) and moves, as Qt reports them.
 int stateChanges = 0;
+int moves = 0;
 
 QString state(Satis& satis) {
     QStringList codes;
@@ -95,7 +97,8 @@ QString state(Satis& satis) {
                                 ? QStringLiteral("box")
                                 : QStringLiteral("window");
     return QStringLiteral("lines %1 field %2 box %3 screen %4,%5 active %6 window %7,%8,%9,%10"
-                          " shown %11 margins %12,%13,%14,%15 pictures %16 focus %17 changes %18")
+                          " shown %11 margins %12,%13,%14,%15 pictures %16 focus %17 changes %18"
+                          " moves %19")
         .arg(codes.isEmpty() ? QStringLiteral("-") : codes.join(u','),
              text.isEmpty() ? QStringLiteral("-") : text, box)
         .arg(screen.width())
@@ -112,7 +115,8 @@ QString state(Satis& satis) {
         .arg(m.bottom())
         .arg(pictures)
         .arg(focused)
-        .arg(stateChanges);
+        .arg(stateChanges)
+        .arg(moves);
 }
 
 QString gridCheck(Satis& satis) {
@@ -183,6 +187,8 @@ int main(int argc, char* argv[]) {
         bool eventFilter(QObject*, QEvent* event) override {
             if (event->type() == QEvent::WindowStateChange)
                 ++stateChanges;
+            if (event->type() == QEvent::Move)
+                ++moves;
             return false;
         }
     } changes;

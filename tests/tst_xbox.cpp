@@ -1,6 +1,8 @@
-// The window's boxes when the screen changes size under them, on a real X
-// server with a window manager: the window follows the screen, and the open
-// box follows the window, whole on the screen and still answered by touch.
+// The window and its boxes on a real X server with a window manager: the
+// box is a part of the window (the window manager has nothing to minimize
+// or move), it follows the window when the screen changes size, whole and
+// still answered by touch, and the window goes back to its place whatever
+// the window manager does with it.
 
 #include "xcounter.h"
 
@@ -29,12 +31,17 @@ bool resizeScreen(const QString& display, QSize size) {
 } // namespace
 
 enum class Box { Question, Notice };
+// What the window manager does to the counter's window.
+enum class Push { Move, TitleBarDrag };
 
 class TestXBox : public QObject {
     Q_OBJECT
 private slots:
     void boxFollowsTheScreen_data();
     void boxFollowsTheScreen();
+    void boxIsNoWindowOfItsOwn();
+    void windowGoesBackToItsPlace_data();
+    void windowGoesBackToItsPlace();
 };
 
 void TestXBox::boxFollowsTheScreen_data() {
@@ -84,6 +91,100 @@ void TestXBox::boxFollowsTheScreen() {
         counter.waitForState([](const QString& s) { return stateValue(s, u"box"_s) == u"-"_s; });
     QCOMPARE(stateValue(state, u"box"_s), u"-"_s);
     QCOMPARE(stateValue(state, u"lines"_s), box == Box::Question ? u"1"_s : u"-"_s);
+}
+
+void TestXBox::boxIsNoWindowOfItsOwn() {
+    XCounter counter(probe);
+    QVERIFY2(counter.ok, qPrintable(counter.why));
+    const QList<Window> before = counter.managedWindows();
+    QCOMPARE(before.size(), 1);
+    counter.touch(u"hizlitus1a"_s);
+    QString state = counter.waitForState([](const QString& s) { return stateValue(s, u"lines"_s) == u"1"_s; });
+    counter.touch(u"satisiptal"_s);
+    state =
+        counter.waitForState([](const QString& s) { return stateValue(s, u"box"_s) != u"-"_s; });
+    QVERIFY2(stateValue(state, u"box"_s) != u"-"_s, qPrintable(state));
+    // Nothing but the counter's window for the window manager to minimize,
+    // move or place, and it is asked to minimize that box's window anyway.
+    QCOMPARE(counter.managedWindows(), before);
+    // Centred on what the window shows, below its title bar.
+    const QRect box = rectOf(stateValue(state, u"box"_s));
+    const QStringList m = stateValue(state, u"margins"_s).split(u',');
+    const QRect shows = QRect(0, 0, 1366, 768).adjusted(m.value(0).toInt(), m.value(1).toInt(),
+                                                        -m.value(2).toInt(), -m.value(3).toInt());
+    QVERIFY2(shows.contains(box), qPrintable(state));
+    QVERIFY2((box.center() - shows.center()).manhattanLength() <= 2, qPrintable(state));
+    // A scan typed meanwhile, kept; then the answer by touch.
+    for (QChar c : u"8690504123456"_s)
+        counter.digit(c);
+    counter.enter();
+    counter.refreshPlaces();
+    counter.touch(u"hayir"_s);
+    state = counter.waitForState([](const QString& s) {
+        return stateValue(s, u"box"_s) == u"-"_s && stateValue(s, u"lines"_s) != u"1"_s;
+    });
+    QCOMPARE(stateValue(state, u"lines"_s), u"1,8690504123456"_s);
+    QCOMPARE(stateValue(state, u"focus"_s), u"window"_s);
+}
+
+void TestXBox::windowGoesBackToItsPlace_data() {
+    QTest::addColumn<Push>("push");
+    QTest::addColumn<bool>("withBox"); // the clear question open meanwhile
+    QTest::newRow("moved by the window manager") << Push::Move << false;
+    QTest::newRow("dragged by its title bar") << Push::TitleBarDrag << false;
+    QTest::newRow("dragged by its title bar, a box open") << Push::TitleBarDrag << true;
+}
+
+void TestXBox::windowGoesBackToItsPlace() {
+    QFETCH(Push, push);
+    QFETCH(bool, withBox);
+    XCounter counter(probe);
+    QVERIFY2(counter.ok, qPrintable(counter.why));
+    const QString home = u"0,0,1366,768"_s;
+    auto settled = [&](const QString& s) { return stateValue(s, u"window"_s) == home; };
+    QString state = counter.waitForState(settled);
+    QVERIFY2(settled(state), qPrintable(state));
+    const QList<Window> windows = counter.managedWindows();
+    QCOMPARE(windows.size(), 1);
+    if (withBox) {
+        counter.touch(u"hizlitus1a"_s);
+        state = counter.waitForState(
+            [](const QString& s) { return stateValue(s, u"lines"_s) == u"1"_s; });
+        counter.touch(u"satisiptal"_s);
+        state = counter.waitForState(
+            [](const QString& s) { return stateValue(s, u"box"_s) != u"-"_s; });
+        QVERIFY2(stateValue(state, u"box"_s) != u"-"_s, qPrintable(state));
+    }
+    const int movesBefore = stateValue(state, u"moves"_s).toInt();
+    const int changesBefore = stateValue(state, u"changes"_s).toInt();
+    switch (push) {
+    case Push::Move: // gravity of the window, x and y given, sent as a pager sends it
+        counter.askWindowManager(windows[0], "_NET_MOVERESIZE_WINDOW",
+                                 {(1 << 8) | (1 << 9) | (2 << 12), 300, 200, 0, 0});
+        break;
+    case Push::TitleBarDrag: {
+        const int title = stateValue(state, u"margins"_s).split(u',').value(1).toInt();
+        QVERIFY2(title > 4, qPrintable(state));
+        counter.drag({400, title / 2}, {700, 300});
+        break;
+    }
+    }
+    // Pushed away (the counter saw it go), then back in its place by itself.
+    auto back = [&](const QString& s) {
+        const bool pushed = stateValue(s, u"moves"_s).toInt() > movesBefore ||
+                            stateValue(s, u"changes"_s).toInt() > changesBefore;
+        return pushed && settled(s);
+    };
+    state = counter.waitForState(back);
+    QVERIFY2(back(state), qPrintable(state));
+    QCOMPARE(stateValue(state, u"box"_s) != u"-"_s, withBox);
+    if (withBox) {
+        counter.refreshPlaces();
+        counter.touch(u"hayir"_s);
+        state = counter.waitForState(
+            [](const QString& s) { return stateValue(s, u"box"_s) == u"-"_s; });
+        QCOMPARE(stateValue(state, u"lines"_s), u"1"_s);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestXBox)

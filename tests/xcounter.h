@@ -5,8 +5,13 @@
 
 #include "probelink.h"
 
+#include <QList>
 #include <QStandardPaths>
 #include <QTest>
+
+#include <X11/Xatom.h>
+
+#include <array>
 
 class XCounter : public ProbeLink, public XInput {
 public:
@@ -113,6 +118,65 @@ public:
     }
     // The controls' places, and the open box's buttons.
     void refreshPlaces() { places = ask("where").split(u' '); }
+
+    // The windows the window manager manages for the counter.
+    QList<Window> managedWindows() const {
+        QList<Window> out;
+        const Atom list = XInternAtom(m_dpy, "_NET_CLIENT_LIST", False);
+        const Atom pidAtom = XInternAtom(m_dpy, "_NET_WM_PID", False);
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(m_dpy, DefaultRootWindow(m_dpy), list, 0, 4096, False, XA_WINDOW,
+                               &type, &format, &count, &after, &data) != Success ||
+            !data)
+            return out;
+        const auto* windows = reinterpret_cast<const Window*>(data);
+        for (unsigned long i = 0; i < count; ++i) {
+            unsigned char* pid = nullptr;
+            unsigned long n = 0;
+            if (XGetWindowProperty(m_dpy, windows[i], pidAtom, 0, 1, False, XA_CARDINAL, &type,
+                                   &format, &n, &after, &pid) == Success &&
+                pid && n == 1 && qint64(*reinterpret_cast<const long*>(pid)) == m_program.processId())
+                out << windows[i];
+            if (pid)
+                XFree(pid);
+        }
+        XFree(data);
+        return out;
+    }
+
+    // A request to the window manager about a window, as a pager or a
+    // desktop's own keys send it.
+    void askWindowManager(Window window, const char* message, std::array<long, 5> data) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(m_dpy, message, False);
+        event.xclient.format = 32;
+        for (std::size_t i = 0; i < data.size(); ++i)
+            event.xclient.data.l[i] = data[i];
+        XSendEvent(m_dpy, DefaultRootWindow(m_dpy), False,
+                   SubstructureRedirectMask | SubstructureNotifyMask, &event);
+        XFlush(m_dpy);
+    }
+    Atom atom(const char* name) const { return XInternAtom(m_dpy, name, False); }
+
+    // A drag with the pointer: pressed at one place, moved in steps, let go at another.
+    void drag(QPoint from, QPoint to) {
+        XTestFakeMotionEvent(m_dpy, -1, from.x(), from.y(), 0);
+        XTestFakeButtonEvent(m_dpy, 1, True, 0);
+        XSync(m_dpy, False);
+        for (int step = 1; step <= 10; ++step) {
+            const QPoint at = from + (to - from) * step / 10;
+            XTestFakeMotionEvent(m_dpy, -1, at.x(), at.y(), 0);
+            XSync(m_dpy, False);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        XTestFakeButtonEvent(m_dpy, 1, False, 0);
+        XSync(m_dpy, False);
+    }
 
     using XInput::touch;
     void touch(const QString& name) { touch(place(name)); }

@@ -24,6 +24,10 @@ ScreenFollower::ScreenFollower(QWidget* window, Sizing sizing)
               (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
             m_window->setWindowState(Qt::WindowMaximized);
     });
+    // Long enough for a drag's moves to end, short enough to be back within a second.
+    m_return.setSingleShot(true);
+    m_return.setInterval(250);
+    connect(&m_return, &QTimer::timeout, this, &ScreenFollower::returnToPlace);
 }
 
 void ScreenFollower::showOnItsScreen() {
@@ -42,6 +46,7 @@ void ScreenFollower::showOnItsScreen() {
 void ScreenFollower::follow(QScreen* target) {
     // Another screen, or this one with another size: the window stays all of it.
     disconnect(m_screenWatch);
+    m_returnTries = 0;
     if (!target)
         return;
     m_screenWatch = connect(target, &QScreen::availableGeometryChanged, this, &ScreenFollower::fit);
@@ -79,16 +84,46 @@ void ScreenFollower::keepMaximized() {
     }
 }
 
+bool ScreenFollower::inPlace() const {
+    const QScreen* screen = m_window->screen();
+    if (!screen)
+        return true;
+    const QRect area = screen->availableGeometry();
+    return m_window->frameGeometry().topLeft() == area.topLeft() &&
+           m_window->size() == area.size().shrunkBy(m_frame);
+}
+
+void ScreenFollower::returnToPlace() {
+    // Minimized is the cashier's or the desktop's own choice; and a window
+    // manager that keeps the window elsewhere is not fought for ever.
+    if (!m_following || (m_window->windowState() & Qt::WindowMinimized) || inPlace())
+        return;
+    if (++m_returnTries > 3)
+        return;
+    fit();
+    if (!(m_window->windowState() & Qt::WindowMaximized))
+        m_window->setWindowState(m_window->windowState() | Qt::WindowMaximized);
+}
+
 bool ScreenFollower::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != m_window)
+        return false;
+    const QEvent::Type type = event->type();
     if (m_sizing == Sizing::ByCompositor) {
-        if (watched == m_window &&
-            (event->type() == QEvent::WindowStateChange || event->type() == QEvent::Resize))
+        if (type == QEvent::WindowStateChange || type == QEvent::Resize)
             keepMaximized();
         return false;
     }
+    if (!m_following || (type != QEvent::Move && type != QEvent::Resize &&
+                         type != QEvent::WindowStateChange))
+        return false;
     // The window manager tells the size of its border only once the window is up.
-    if (watched == m_window && event->type() == QEvent::Move && m_following &&
-        m_window->windowHandle() && m_window->windowHandle()->frameMargins() != m_frame)
+    if (type == QEvent::Move && m_window->windowHandle() &&
+        m_window->windowHandle()->frameMargins() != m_frame)
         fit();
+    if (inPlace())
+        m_returnTries = 0;
+    else
+        m_return.start();
     return false;
 }

@@ -3,7 +3,9 @@
 //
 // On X11 it has a fixed size, which neither the cashier nor the window
 // manager can change, and follows the screen when it changes size and the
-// window when it goes to another screen.
+// window when it goes to another screen. Moved, un-maximized or tiled by the
+// window manager (a title-bar drag, a desktop's own keys), it goes back to its
+// place a moment after the last move.
 //
 // On Wayland the compositor alone knows the free area (panels excluded) and
 // tells it in its configure events, which Qt follows; a size of the window's
@@ -39,12 +41,16 @@ private:
     void follow(QScreen* target);
     void fit();
     void keepMaximized();
+    bool inPlace() const;
+    void returnToPlace();
 
     QWidget* m_window;
     bool m_following = false;
     Sizing m_sizing;
     bool m_fullScreenDecided = false;
     QTimer m_remaximize;
+    QTimer m_return;
+    int m_returnTries = 0;
     QMargins m_frame;
     QMetaObject::Connection m_screenWatch;
 };
