@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <utility>
+
 #include <algorithm>
 #include <functional>
 
@@ -45,6 +47,51 @@ void personTypes(const QString& code) {
 }
 
 enum class Answer { PersonsEnter, Evet, Hayir, Tamam };
+// When a key or touch comes: right after the touch on TEMİZLE, before the
+// question has been asked, or while the question is coming up on screen.
+enum class Moment { AfterTheTouch, WhileItComesUp };
+enum class Stray { Enter, Escape, PictureKey };
+
+// Hands `stray` to the window as the window system would, to be taken in
+// at the next turn of the event loop.
+void postStray(ShownScreen& s, Stray stray, Moment moment) {
+    QWidget* key = s.find<QWidget>(u"hizlitus5a"_s);
+    if (stray == Stray::PictureKey) {
+        // Once the box's layer is up, the touch lands on the layer over the key.
+        QWidget* target = moment == Moment::WhileItComesUp ? BoxLayer::current() : key;
+        const QPoint at = key->mapTo(&s.satis, key->rect().center());
+        const QPoint local = target->mapFrom(&s.satis, at);
+        const QPoint global = s.satis.mapToGlobal(at);
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+            QCoreApplication::postEvent(
+                target, new QMouseEvent(type, local, local, global, Qt::LeftButton,
+                                        type == QEvent::MouseButtonPress ? Qt::LeftButton
+                                                                         : Qt::NoButton,
+                                        Qt::NoModifier));
+        return;
+    }
+    QWidget* focus = QApplication::focusWidget();
+    const Qt::Key k = stray == Stray::Enter ? Qt::Key_Return : Qt::Key_Escape;
+    QCoreApplication::postEvent(focus, new QKeyEvent(QEvent::KeyPress, k, Qt::NoModifier));
+    QCoreApplication::postEvent(focus, new QKeyEvent(QEvent::KeyRelease, k, Qt::NoModifier));
+}
+
+// Calls `then` once the box's layer is shown, before the box is answerable.
+class LayerShown final : public QObject {
+public:
+    explicit LayerShown(std::function<void()> then)
+        : m_then(std::move(then)) {
+        qApp->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (m_then && event->type() == QEvent::Show && watched == BoxLayer::current())
+            std::exchange(m_then, nullptr)();
+        return false;
+    }
+
+private:
+    std::function<void()> m_then;
+};
 
 // Runs steps while the box opened by the press is up; the last one answers it.
 void whileBoxIsOpen(QWidget* button, const std::function<void(QMessageBox*)>& steps) {
@@ -89,6 +136,8 @@ private slots:
     void scanWhileNothingToPrintIsOpen();
     void scanBegunInTheField_data();
     void scanBegunInTheField();
+    void strayBeforeTheQuestion_data();
+    void strayBeforeTheQuestion();
 };
 
 void TestScanBox::scanWhileTheClearQuestionIsOpen_data() {
@@ -197,6 +246,52 @@ void TestScanBox::scanBegunInTheField() {
     QCOMPARE(s.satis.grid().lineCount(), lines);
     QCOMPARE(s.satis.grid().cell(lines, 1), scan);
     QCOMPARE(s.find<QLineEdit>(u"barkod"_s)->text(), field);
+}
+
+void TestScanBox::strayBeforeTheQuestion_data() {
+    QTest::addColumn<Moment>("moment");
+    QTest::addColumn<Stray>("stray");
+    QTest::addColumn<Answer>("how");
+    QTest::addColumn<int>("lines"); // afterwards, of the 3 before
+    QTest::addColumn<QString>("total");
+    // Never the question's answer; a part of the sale that follows it. The
+    // picture key is an ARMUT (4,85); an Enter in the empty field adds a
+    // line without a code, as it does at any time.
+    for (Moment moment : {Moment::AfterTheTouch, Moment::WhileItComesUp}) {
+        const char* when = moment == Moment::AfterTheTouch ? "after the touch" : "while it comes up";
+        QTest::addRow("Enter %s, then Evet", when) << moment << Stray::Enter << Answer::Evet << 1 << u"1,00"_s;
+        QTest::addRow("Enter %s, then Hayır", when) << moment << Stray::Enter << Answer::Hayir << 4 << u"4,00"_s;
+        QTest::addRow("Escape %s, then Evet", when) << moment << Stray::Escape << Answer::Evet << 0 << u"0,00"_s;
+        QTest::addRow("Escape %s, then Hayır", when) << moment << Stray::Escape << Answer::Hayir << 3 << u"3,00"_s;
+        QTest::addRow("picture key %s, then Evet", when) << moment << Stray::PictureKey << Answer::Evet << 1 << u"4,85"_s;
+        QTest::addRow("picture key %s, then Hayır", when) << moment << Stray::PictureKey << Answer::Hayir << 4 << u"7,85"_s;
+    }
+}
+
+void TestScanBox::strayBeforeTheQuestion() {
+    QFETCH(Moment, moment);
+    QFETCH(Stray, stray);
+    QFETCH(Answer, how);
+    QFETCH(int, lines);
+    QFETCH(QString, total);
+    ShownScreen s(QStringLiteral(TALVIREK_SOURCE_DIR), ShownScreen::RealBoxes);
+    for (int key : {1, 1, 1})
+        QTest::mouseClick(s.find<QWidget>(u"hizlitus%1a"_s.arg(key)), Qt::LeftButton);
+    QCOMPARE(s.satis.grid().lineCount(), 3);
+    LayerShown comingUp([&] {
+        if (moment == Moment::WhileItComesUp)
+            postStray(s, stray, moment);
+    });
+    if (moment == Moment::AfterTheTouch)
+        postStray(s, stray, moment);
+    bool stillOpen = false;
+    whileBoxIsOpen(s.find<QPushButton>(u"satisiptal"_s), [&](QMessageBox* box) {
+        stillOpen = openBox() == box;
+        answer(box, how);
+    });
+    QVERIFY2(stillOpen, "answered by a key or touch made before it showed");
+    QCOMPARE(s.satis.grid().lineCount(), lines);
+    QCOMPARE(s.satis.grid().total(), total);
 }
 
 QTEST_MAIN(TestScanBox)
