@@ -219,7 +219,7 @@ void TestWayland::takesWhatTheCompositorOffers() {
     QVERIFY(stateValue(counter.waitForState(
                            [](const QString& s) { return stateValue(s, u"box"_s) != u"-"; }),
                        u"box"_s) != u"-");
-    QVERIFY(focusOn(counter, u"box"_s)); // the compositor gave the box the keyboard
+    QVERIFY(focusOn(counter, u"box"_s)); // the window has the keyboard, and the box has it there
     counter.enter();
     QString after = counter.waitForState([](const QString& s) {
         return stateValue(s, u"box"_s) == u"-" && stateValue(s, u"lines"_s) == u"-";
@@ -235,11 +235,9 @@ void TestWayland::takesWhatTheCompositorOffers() {
     QCOMPARE(stateValue(after, u"box"_s), u"-"_s);
     QCOMPARE(counter.frame(after), frame); // the boxes left the window as it was
 
-    // KAPAT ends the counter (and cage with it).
-    // (Weston's kiosk shell gives the keyboard to no window once the box has gone.)
-    const QString boxGone =
-        counter.waitForState([](const QString& s) { return stateValue(s, u"focus"_s) != u"box"; });
-    QVERIFY2(stateValue(boxGone, u"focus"_s) != u"box", qPrintable(boxGone));
+    // The box gone, a scan goes into the field again; KAPAT ends the counter
+    // (and cage with it).
+    QVERIFY(focusOn(counter, u"window"_s));
     counter.touch(at + centreOf(places, u"kaapt"_s));
     QVERIFY2(counter.ended(10000), qPrintable(counter.ask("state")));
 }
