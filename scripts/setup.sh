@@ -20,8 +20,8 @@ packages=(
     locales cups cups-client poppler-utils xvfb xauth xdotool openbox x11-xserver-utils
     xserver-xephyr
     # natively on Wayland: Qt's Wayland platform, a desktop and a kiosk
-    # compositor (cage needs Xwayland)
-    qt6-wayland weston cage xwayland
+    # compositor (cage needs Xwayland), GNOME's compositor on a session bus of its own
+    qt6-wayland weston cage xwayland mutter dbus
     # building the Debian package as the README says (dpkg-shlibdeps needs file)
     dpkg-dev file
 )

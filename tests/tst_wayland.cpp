@@ -109,7 +109,8 @@ double differing(const QImage& a, const QImage& b, const QRect& control) {
 
 // Every control on screen and painted as on X11 at the same size, once the
 // counter's pictures are on its keys and the compositor has shown its frame.
-void matchesX11(WaylandCounter& counter, const QString& state) {
+// `tolerance`: the share of a control's pixels that may differ.
+void matchesX11(WaylandCounter& counter, const QString& state, double tolerance = 0.02) {
     const QRect content = counter.content(state);
     QVERIFY2(QRect(counter.outputOrigin(), counter.outputSize()).contains(content),
              qPrintable(state));
@@ -132,7 +133,7 @@ void matchesX11(WaylandCounter& counter, const QString& state) {
         for (const auto& [name, rect] : rects) {
             const double share = differing(shown, reference.picture, rect);
             // The field's caret may blink in one picture and not in the other.
-            if (share >= 0.02)
+            if (share >= tolerance)
                 differs += u"%1 differs from X11 in %2% of its pixels; "_s.arg(
                     name, QString::number(share * 100, 'f', 1));
         }
@@ -174,6 +175,8 @@ void TestWayland::takesWhatTheCompositorOffers_data() {
         << WaylandCounter::WestonKiosk << QSize(1366, 768) << true;
     QTest::newRow("cage, 1280x720") << WaylandCounter::Cage << QSize(1280, 720) << true;
     QTest::newRow("cage, 1024x768") << WaylandCounter::Cage << QSize(1024, 768) << true;
+    // GNOME's compositor with no shell around it offers the whole output.
+    QTest::newRow("mutter, 800x600") << WaylandCounter::Mutter << QSize(800, 600) << true;
 }
 
 void TestWayland::takesWhatTheCompositorOffers() {
@@ -199,7 +202,9 @@ void TestWayland::takesWhatTheCompositorOffers() {
                  qPrintable(state));
     }
 
-    matchesX11(counter, state);
+    // mutter composes through OpenGL (a software renderer here), which rounds
+    // the pictures' colours a little otherwise (2 to 2.5% of a key's pixels).
+    matchesX11(counter, state, compositor == WaylandCounter::Mutter ? 0.04 : 0.02);
     if (QTest::currentTestFailed())
         return;
     const QString places = counter.ask("places");

@@ -24,17 +24,24 @@
 
 class WaylandCounter : public ProbeLink, public XInput {
 public:
-    enum Compositor { WestonDesktop, WestonKiosk, Cage };
+    // GNOME's compositor (mutter) runs nested, on an output of its own size:
+    // 800x600, which it does not change with its window.
+    enum Compositor { WestonDesktop, WestonKiosk, Cage, Mutter };
 
     // Starts the display, the compositor with an output of this size and the
     // probe on it; ok tells if all came up, why what did not.
     WaylandCounter(const QString& probe, Compositor compositor, QSize output) {
         const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        const QString program = QStandardPaths::findExecutable(
-            compositor == Cage ? QStringLiteral("cage") : QStringLiteral("weston"));
+        const QString program =
+            QStandardPaths::findExecutable(compositor == Cage     ? QStringLiteral("cage")
+                                           : compositor == Mutter ? QStringLiteral("mutter")
+                                                                  : QStringLiteral("weston"));
+        const QString sessionBus =
+            QStandardPaths::findExecutable(QStringLiteral("dbus-run-session"));
         const bool xwayland = !QStandardPaths::findExecutable(QStringLiteral("Xwayland")).isEmpty();
-        if (xvfb.isEmpty() || program.isEmpty() || (compositor == Cage && !xwayland)) {
-            why = QStringLiteral("needs Xvfb, weston, cage and Xwayland");
+        if (xvfb.isEmpty() || program.isEmpty() || (compositor == Cage && !xwayland) ||
+            (compositor == Mutter && sessionBus.isEmpty())) {
+            why = QStringLiteral("needs Xvfb, weston, cage, mutter, dbus-run-session and Xwayland");
             return;
         }
         if (!prepareUser(probe))
@@ -84,15 +91,22 @@ public:
                 return;
             }
         } else {
-            m_compositor.start(
-                program,
-                {QStringLiteral("--backend=x11-backend.so"), QStringLiteral("--use-pixman"),
-                 QStringLiteral("--no-config"), QStringLiteral("--idle-time=0"),
-                 QStringLiteral("--width=%1").arg(output.width()),
-                 QStringLiteral("--height=%1").arg(output.height()),
-                 QStringLiteral("--socket=talvirek-test"),
-                 compositor == WestonKiosk ? QStringLiteral("--shell=kiosk-shell.so")
-                                           : QStringLiteral("--shell=desktop-shell.so")});
+            if (compositor == Mutter)
+                // On a session bus of its own, and with no X server of its own.
+                m_compositor.start(sessionBus,
+                                   {QStringLiteral("--"), program, QStringLiteral("--nested"),
+                                    QStringLiteral("--wayland"), QStringLiteral("--no-x11"),
+                                    QStringLiteral("--wayland-display=talvirek-test")});
+            else
+                m_compositor.start(
+                    program,
+                    {QStringLiteral("--backend=x11-backend.so"), QStringLiteral("--use-pixman"),
+                     QStringLiteral("--no-config"), QStringLiteral("--idle-time=0"),
+                     QStringLiteral("--width=%1").arg(output.width()),
+                     QStringLiteral("--height=%1").arg(output.height()),
+                     QStringLiteral("--socket=talvirek-test"),
+                     compositor == WestonKiosk ? QStringLiteral("--shell=kiosk-shell.so")
+                                               : QStringLiteral("--shell=desktop-shell.so")});
             const QString socket = m_runtime + QStringLiteral("/talvirek-test");
             QElapsedTimer clock;
             clock.start();
@@ -100,7 +114,7 @@ public:
                    m_compositor.state() != QProcess::NotRunning)
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
             if (!QFileInfo::exists(socket) || !findOutput()) {
-                why = QStringLiteral("weston did not start: ") + log();
+                why = QStringLiteral("the compositor did not start: ") + log();
                 return;
             }
             // A desktop is up once its panel is drawn: a window opened before
