@@ -1,8 +1,14 @@
 // The program's command line, started as a shell starts it: our options and
 // Qt's are taken, anything else is refused in one line before any window.
+// And the signals a service manager or a log-out sends: the counter ends as
+// KAPAT ends it, not killed.
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTest>
+
+#include <csignal>
 
 using namespace Qt::StringLiterals;
 
@@ -11,7 +17,44 @@ class TestCommandLine : public QObject {
 private slots:
     void answersOrRefuses_data();
     void answersOrRefuses();
+    void endsAsKapatOnASignal_data();
+    void endsAsKapatOnASignal();
 };
+
+namespace {
+// Whether a process catches a signal now, as the kernel tells (SigCgt).
+bool catches(qint64 pid, int signal) {
+    QFile status(u"/proc/%1/status"_s.arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1)) & 1;
+    return false;
+}
+} // namespace
+
+void TestCommandLine::endsAsKapatOnASignal_data() {
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM (systemctl stop)") << int(SIGTERM);
+    QTest::newRow("SIGHUP (the session ends)") << int(SIGHUP);
+}
+
+void TestCommandLine::endsAsKapatOnASignal() {
+    QFETCH(int, signal);
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(TALVIREK_PROGRAM), {});
+    QVERIFY(program.waitForStarted());
+    // Sent once the counter listens for it, as a service manager would find it.
+    QTRY_VERIFY_WITH_TIMEOUT(catches(program.processId(), signal), 20000);
+    ::kill(pid_t(program.processId()), signal);
+    QVERIFY2(program.waitForFinished(20000), "the counter did not end");
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+}
 
 void TestCommandLine::answersOrRefuses_data() {
     QTest::addColumn<QStringList>("arguments");

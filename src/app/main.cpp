@@ -1,6 +1,7 @@
 #include "app/commandline.h"
 #include "app/counter.h"
 #include "app/displayguard.h"
+#include "app/quitsignals.h"
 #include "app/sessionbus.h"
 #include "print/receiptprinter.h"
 
@@ -26,6 +27,7 @@ int main(int argc, char* argv[]) {
         return *refused;
     SystemPrinter printer;
     Counter counter(&printer);
+    quitsignals::install();
     counter.window().showOnItsScreen();
     const int status = app.exec();
     // The window goes at once; the desktop hears of it before the receipts' wait.

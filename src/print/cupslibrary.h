@@ -21,6 +21,7 @@
     X(cupsGetOption)                                                                               \
     X(cupsLastError)                                                                               \
     X(cupsServer)                                                                                  \
+    X(cupsSetPasswordCB2)                                                                          \
     X(cupsStartDocument)                                                                           \
     X(cupsUser)                                                                                    \
     X(cupsWriteRequestData)                                                                        \
@@ -29,6 +30,7 @@
     X(httpConnect2)                                                                                \
     X(httpGetFd)                                                                                   \
     X(httpSetTimeout)                                                                              \
+    X(ippAddInteger)                                                                               \
     X(ippAddString)                                                                                \
     X(ippAddStrings)                                                                               \
     X(ippDelete)                                                                                   \

@@ -89,9 +89,28 @@ std::optional<QueuePaper> paperOf(cups_dest_t* dest, ipp_t* attributes) {
         paper.top = margins->top / 100.0;
         paper.bottom = margins->bottom / 100.0;
     }
+    if (!receiptFits(paper))
+        return std::nullopt;
     return paper;
 }
+
+// Nothing in printing asks anyone for anything: a scheduler that wants a
+// log-in gets none, and the receipt fails like any other.
+const char* noPassword(const char*, http_t*, const char*, const char*, void*) {
+    return nullptr;
+}
 } // namespace
+
+bool receiptFits(const QueuePaper& paper) {
+    // Narrower than the narrowest roll, or a sheet no printer takes; and
+    // room for at least a line of text across and down.
+    constexpr double narrowest = 40, largest = 1500, lineAcross = 30, lineDown = 10;
+    const double across = paper.width - paper.left - paper.right;
+    const double down = paper.length - paper.top - paper.bottom;
+    return paper.width >= narrowest && paper.width <= largest && paper.length >= narrowest &&
+           paper.length <= largest && paper.left >= 0 && paper.right >= 0 && paper.top >= 0 &&
+           paper.bottom >= 0 && across >= lineAcross && down >= lineDown;
+}
 
 CupsQueue::~CupsQueue() {
     std::lock_guard guard(m_lock);
@@ -110,6 +129,8 @@ int CupsQueue::keepWaiting(http_t*, void*) {
 bool CupsQueue::connect() {
     if (!CupsLibrary::get())
         return false;
+    // For this thread's requests: libcups would otherwise ask on the terminal.
+    cups().cupsSetPasswordCB2(noPassword, nullptr);
     const auto host = numericHost(QByteArray(cups().cupsServer()),
                                   std::chrono::milliseconds(silenceLimit), m_cut);
     if (!host || m_cut)
@@ -237,10 +258,10 @@ void CupsQueue::cancelAbandoned(const QByteArray& queue, int job, const QByteArr
     cups().httpClose(http);
 }
 
-bool CupsQueue::send(const QueueInfo& queue, const QByteArray& document, const char* format,
-                     const QString& title) {
+int CupsQueue::send(const QueueInfo& queue, const QByteArray& document, const char* format,
+                    const QString& title) {
     if (!m_http || m_cut)
-        return false;
+        return 0;
     const QByteArray name = queue.name.toUtf8();
     const QByteArray jobTitle = title.toUtf8();
     cups_option_t* options = nullptr;
@@ -254,7 +275,7 @@ bool CupsQueue::send(const QueueInfo& queue, const QByteArray& document, const c
     if (job <= 0) {
         if (m_cut) // the answer may have been cut off after the job was made
             cancelAbandoned(name, 0, jobTitle, asked);
-        return false;
+        return 0;
     }
     bool sent = false;
     if (cups().cupsStartDocument(m_http, name.constData(), job, jobTitle.constData(), format, 1) ==
@@ -268,7 +289,43 @@ bool CupsQueue::send(const QueueInfo& queue, const QByteArray& document, const c
     }
     if (!sent)
         cancelAbandoned(name, job, jobTitle, asked);
-    return sent;
+    return sent ? job : 0;
+}
+
+bool CupsQueue::follow(const QueueInfo& queue, int job, const QString& title) {
+    // Asked every fifth of a second: a healthy printer is done in a moment.
+    constexpr std::chrono::milliseconds poll{200};
+    char uri[HTTP_MAX_URI];
+    cups().httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,
+                            "/jobs/%d", job);
+    static const char* const wanted[] = {"job-state"};
+    while (!m_cut) {
+        ipp_t* request = cups().ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+        cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+        cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name",
+                            nullptr, cups().cupsUser());
+        cups().ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                             int(std::size(wanted)), nullptr, wanted);
+        ipp_t* response = cups().cupsDoRequest(m_http, request, "/");
+        const int state =
+            response && cups().cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE
+                ? cups().ippGetInteger(cups().ippFindAttribute(response, "job-state", IPP_TAG_ENUM),
+                                       0)
+                : 0;
+        cups().ippDelete(response);
+        if (state == IPP_JSTATE_COMPLETED)
+            return true;
+        if (state == IPP_JSTATE_CANCELED || state == IPP_JSTATE_ABORTED)
+            return false;
+        if (state == 0)
+            break; // no answer about it: given up like any other fault
+        // Pending, held, processing or stopped: the printer may yet take it in time.
+        for (auto waited = std::chrono::milliseconds(0); waited < poll && !m_cut;
+             waited += std::chrono::milliseconds(20))
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    cancelAbandoned(queue.name.toUtf8(), job, title.toUtf8(), 0);
+    return false;
 }
 
 void CupsQueue::cut() {

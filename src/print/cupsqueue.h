@@ -25,6 +25,10 @@ struct QueuePaper {
     double left = 6.35, top = 6.35, right = 6.35, bottom = 6.35;
 };
 
+// The paper a receipt can go on: anything else (a queue's absurd default, or
+// margins that leave no room) and the receipt goes on A4.
+bool receiptFits(const QueuePaper& paper);
+
 // What kind of printer the default queue is, and what it asks of a receipt.
 struct QueueInfo {
     QString name;
@@ -54,9 +58,13 @@ public:
     // The default destination (the user's own default first, as lpoptions
     // says, then the scheduler's), or nothing when there is none.
     std::optional<QueueInfo> defaultQueue();
-    // Sends one document as one job. False on any failure.
-    bool send(const QueueInfo& queue, const QByteArray& document, const char* format,
-              const QString& title);
+    // Sends one document as one job: its number, or 0 on any failure.
+    int send(const QueueInfo& queue, const QByteArray& document, const char* format,
+             const QString& title);
+    // Follows a job sent until the scheduler says it is done: true once it
+    // is completed; false when it was cancelled or aborted, or when the wait
+    // was cut, and then the job is cancelled, so that nothing comes out late.
+    bool follow(const QueueInfo& queue, int job, const QString& title);
     // From another thread: ends every wait at once; the job in progress fails.
     // It touches no libcups object: it shuts down a handle of our own on the
     // connection's socket, and the printing thread finds the connection dead.

@@ -6,6 +6,8 @@
 
 #include <cups/cups.h>
 
+#include <utility>
+
 namespace {
 // Plain ASCII: drivers hand the job's name on to the printer's own panel
 // (PJL and the like), where other letters come out mangled.
@@ -30,8 +32,15 @@ EscPosSettings escposSettings(const QueueInfo& queue) {
 }
 } // namespace
 
-PrintWorker::PrintWorker()
-    : m_thread([this] { run(); }) {}
+std::chrono::seconds PrintWorker::boundOf(const QueueInfo& queue) {
+    return std::chrono::seconds(optionNumber(queue, QStringLiteral("talvirek-receipt-timeout"),
+                                             int(receiptBound.count()), 5, 3600));
+}
+
+PrintWorker::PrintWorker(std::function<void(bool printed)> outcome)
+    : m_outcome(std::move(outcome))
+    , m_watcher([this] { watch(); })
+    , m_thread([this] { run(); }) {}
 
 PrintWorker::~PrintWorker() {
     stop();
@@ -41,7 +50,7 @@ void PrintWorker::enqueue(const QString& text) {
     std::lock_guard lock(m_mutex);
     if (m_stopping || m_closing)
         return;
-    m_jobs.push_back(text);
+    m_jobs.push_back({text, Clock::now()});
     m_wake.notify_one();
 }
 
@@ -59,6 +68,7 @@ bool PrintWorker::finish(std::chrono::milliseconds bound) {
     }
     lock.unlock();
     m_thread.join();
+    m_watcher.join();
     return true;
 }
 
@@ -69,6 +79,8 @@ void PrintWorker::stop() {
     }
     if (m_thread.joinable())
         m_thread.join();
+    if (m_watcher.joinable())
+        m_watcher.join();
 }
 
 void PrintWorker::abandon() {
@@ -81,40 +93,79 @@ void PrintWorker::abandon() {
 
 void PrintWorker::run() {
     for (;;) {
-        QString text;
+        Receipt receipt;
         {
             std::unique_lock lock(m_mutex);
             m_wake.wait(lock, [this] { return !m_jobs.empty() || m_stopping || m_closing; });
             if (m_stopping || m_jobs.empty()) {
                 m_finished = true;
                 m_done.notify_all();
+                m_watchWake.notify_all();
                 return;
             }
-            text = m_jobs.front();
+            receipt = m_jobs.front();
             m_jobs.pop_front();
         }
-        printOne(text);
+        const bool printed = printOne(receipt);
+        bool abandoned = false;
+        {
+            std::lock_guard lock(m_mutex);
+            abandoned = m_stopping;
+        }
+        // A receipt abandoned at closing is no news for anyone.
+        if (!abandoned && m_outcome)
+            m_outcome(printed);
     }
 }
 
-void PrintWorker::printOne(const QString& text) {
+void PrintWorker::setDeadline(std::optional<Clock::time_point> deadline) {
+    m_deadline = deadline;
+    m_watchWake.notify_all();
+}
+
+void PrintWorker::watch() {
+    std::unique_lock lock(m_mutex);
+    while (!m_finished) {
+        if (m_deadline && Clock::now() >= *m_deadline) {
+            if (m_current)
+                m_current->cut();
+            m_deadline.reset();
+        } else if (m_deadline) {
+            m_watchWake.wait_until(lock, *m_deadline);
+        } else {
+            m_watchWake.wait(lock);
+        }
+    }
+}
+
+bool PrintWorker::printOne(const Receipt& receipt) {
     CupsQueue cups;
     {
         std::lock_guard lock(m_mutex);
         if (m_stopping)
-            return;
+            return false;
         m_current = &cups;
+        // The whole receipt, from YAZDIR: a scheduler that trickles its
+        // answers ends it as surely as one that says nothing.
+        setDeadline(receipt.pressed + receiptBound);
     }
-    // Whatever fails, the receipt is dropped silently: the sale is still on screen.
+    bool printed = false;
     if (cups.connect()) {
         if (const auto queue = cups.defaultQueue()) {
-            if (queue->raw)
-                cups.send(*queue, escposReceipt(text, escposSettings(*queue)), CUPS_FORMAT_RAW,
-                          jobTitle);
-            else
-                cups.send(*queue, receiptPdf(text, queue->paper), CUPS_FORMAT_PDF, jobTitle);
+            {
+                std::lock_guard lock(m_mutex);
+                setDeadline(receipt.pressed + boundOf(*queue));
+            }
+            const int job =
+                queue->raw ? cups.send(*queue, escposReceipt(receipt.text, escposSettings(*queue)),
+                                       CUPS_FORMAT_RAW, jobTitle)
+                           : cups.send(*queue, receiptPdf(receipt.text, queue->paper),
+                                       CUPS_FORMAT_PDF, jobTitle);
+            printed = job > 0 && cups.follow(*queue, job, jobTitle);
         }
     }
     std::lock_guard lock(m_mutex);
     m_current = nullptr;
+    setDeadline(std::nullopt);
+    return printed;
 }

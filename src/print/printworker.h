@@ -1,21 +1,32 @@
 #pragma once
 // The printing thread: receipts printed one after another, in the order they
-// were handed over, each on a connection of its own to the scheduler.
+// were handed over, each on a connection of its own to the scheduler, each
+// followed until the printer is done with it or its time from YAZDIR is up.
 
 #include <QString>
 
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 class CupsQueue;
+struct QueueInfo;
 
 // (Standard threads and locks throughout, which the thread sanitizer sees.)
 class PrintWorker final {
 public:
-    PrintWorker();
+    using Clock = std::chrono::steady_clock;
+    // A receipt not done this long after its YAZDIR is given up and its job
+    // cancelled, unless its queue says otherwise
+    // (lpadmin -p QUEUE -o talvirek-receipt-timeout-default=SECONDS).
+    static constexpr std::chrono::seconds receiptBound{60};
+
+    // `outcome` hears, on the printing thread, whether each receipt printed.
+    explicit PrintWorker(std::function<void(bool printed)> outcome = {});
     ~PrintWorker();
     PrintWorker(const PrintWorker&) = delete;
     PrintWorker& operator=(const PrintWorker&) = delete;
@@ -28,18 +39,33 @@ public:
     // Abandons everything at once and waits for the thread.
     void stop();
 
+    // The bound a queue sets for its receipts.
+    static std::chrono::seconds boundOf(const QueueInfo& queue);
+
 private:
+    struct Receipt {
+        QString text;
+        Clock::time_point pressed;
+    };
+
     void abandon(); // with m_mutex held
     void run();
-    void printOne(const QString& text);
+    void watch();
+    bool printOne(const Receipt& receipt);
+    // With m_mutex held: the receipt in hand is cut at this moment.
+    void setDeadline(std::optional<Clock::time_point> deadline);
 
+    std::function<void(bool)> m_outcome;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_done;
-    std::deque<QString> m_jobs;
+    std::condition_variable m_watchWake;
+    std::deque<Receipt> m_jobs;
     CupsQueue* m_current = nullptr;
+    std::optional<Clock::time_point> m_deadline;
     bool m_stopping = false;
     bool m_closing = false;  // no more receipts; the thread ends once those handed over are out
     bool m_finished = false; // the thread has left its loop
+    std::thread m_watcher;   // cuts the receipt in hand at its deadline
     std::thread m_thread;    // last: it starts once everything it uses exists
 };

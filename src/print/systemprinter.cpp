@@ -1,8 +1,14 @@
 #include "printworker.h"
 #include "receiptprinter.h"
 
+#include <QMetaObject>
+
 SystemPrinter::SystemPrinter()
-    : m_worker(std::make_unique<PrintWorker>()) {}
+    : m_worker(std::make_unique<PrintWorker>([this](bool printed) {
+        // Queued to the printer's own thread; dropped once the printer is gone.
+        QMetaObject::invokeMethod(
+            &m_here, [this, printed] { tell(printed); }, Qt::QueuedConnection);
+    })) {}
 
 SystemPrinter::~SystemPrinter() = default;
 

@@ -3,6 +3,7 @@
 #include "sale/products.h"
 #include "widgets.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QString>
 #include <QWidget>
@@ -54,6 +55,12 @@ void describeControls(QWidget* window) {
 void announceTotal(QLabel* toplam, const QString& total) {
     toplam->setAccessibleName(QStringLiteral("Toplam ") + total);
     toplam->setAccessibleDescription(QStringLiteral("Satışın toplam tutarı, Türk lirası"));
+}
+
+void announceNotice(QLabel* notice) {
+    notice->setAccessibleName(notice->text());
+    QAccessibleEvent alert(notice, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
 }
 
 } // namespace erisim

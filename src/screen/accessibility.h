@@ -13,4 +13,6 @@ void describeControls(QWidget* window);
 // Gives the total label its spoken text for the new total, which a screen
 // reader announces as the name changes.
 void announceTotal(QLabel* toplam, const QString& total);
+// A notice that has just come up on screen, spoken as an alert.
+void announceNotice(QLabel* notice);
 } // namespace erisim

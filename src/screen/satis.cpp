@@ -27,6 +27,7 @@
 namespace {
 const QString clearQuestion = QStringLiteral("  SATIŞ İPTAL EDİLSİNMİ  ?  ");
 const QString nothingToPrint = QStringLiteral("Önce satış yapın");
+const QString receiptFailed = QStringLiteral("FİŞ YAZDIRILAMADI");
 
 QColor rgb(int r, int g, int b) {
     return QColor(r, g, b);
@@ -52,7 +53,9 @@ Satis::Satis(SatisOptions options, QWidget* parent)
     resize(layout::designClient / layout::twipsPerPixel);
 }
 
-Satis::~Satis() = default;
+Satis::~Satis() {
+    m_options.printer->onOutcome({});
+}
 
 void Satis::buildControls() {
     auto place = [this](QWidget* control, QWidget* frame) {
@@ -92,6 +95,18 @@ void Satis::buildControls() {
     Text33->setReadOnly(true);
     Text33->setFocusPolicy(Qt::NoFocus);
     Text33->hide();
+
+    // A receipt that did not print is told where the cashier looks, in place
+    // of the field's heading: it covers no key or button, takes no touch and
+    // never the focus.
+    fisUyari = new QLabel(receiptFailed, Frame1);
+    fisUyari->setObjectName(QStringLiteral("fisUyari"));
+    fisUyari->setAlignment(Qt::AlignCenter);
+    fisUyari->setAttribute(Qt::WA_TransparentForMouseEvents);
+    fisUyari->setFocusPolicy(Qt::NoFocus);
+    fillBackground(fisUyari, rgb(255, 191, 0));
+    recolour(fisUyari, {{QPalette::WindowText, rgb(160, 0, 0)}});
+    fisUyari->hide();
 
     place(Label4[1], Frame1);
     place(toplam, Frame1);
@@ -134,6 +149,12 @@ void Satis::buildControls() {
 
     connect(ActiveResize1, &ActiveResize::relaidOut, satisekrani1, &SaleGridView::applyScale);
     connect(ActiveResize1, &ActiveResize::relaidOut, this, &Satis::scaleBoxes);
+    connect(ActiveResize1, &ActiveResize::relaidOut, fisUyari, [this] {
+        fisUyari->setGeometry(Label4[0]->geometry());
+        QFont bold = Label4[0]->font();
+        bold.setBold(true);
+        fisUyari->setFont(bold);
+    });
 
     erisim::describeControls(this);
     erisim::announceTotal(toplam, m_grid.total());
@@ -166,6 +187,18 @@ void Satis::routeEvents() {
     m_boxes->watchClearTouch(satisiptal);
     connect(kaapt, &QPushButton::clicked, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     connect(Image3, &PictureKey::clicked, this, [this] { m_options.openUrl(maker::address()); });
+    m_options.printer->onOutcome([this](bool printed) {
+        showReceiptFailed(!printed);
+        emit receiptOutcome(printed);
+    });
+}
+
+void Satis::showReceiptFailed(bool failed) {
+    if (fisUyari->isVisible() == failed)
+        return;
+    fisUyari->setVisible(failed);
+    if (failed)
+        erisim::announceNotice(fisUyari);
 }
 
 void Satis::yukle() {
@@ -254,6 +287,7 @@ void Satis::ringUp(const QString& code) {
 void Satis::satistemizle() {
     barkod->clear();
     m_grid.clear();
+    showReceiptFailed(false);
     focusBarcode();
 }
 

@@ -67,6 +67,10 @@ public:
     // Prints the receipt of the sale, or says that there is nothing to print.
     void fisyazdir();
 
+signals:
+    // A receipt's outcome, as the printer told it: printed, or given up.
+    void receiptOutcome(bool printed);
+
 protected:
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -79,6 +83,7 @@ private:
     void askClear();
     void scaleBoxes();
     void ringUp(const QString& code);
+    void showReceiptFailed(bool failed);
 
     SatisOptions m_options;
     ScanSafeBoxes* m_boxes = nullptr;
@@ -92,6 +97,7 @@ private:
     FittingLabel* toplam = nullptr;
     BarcodeField* barkod = nullptr;
     ReceiptBuffer* Text33 = nullptr;
+    QLabel* fisUyari = nullptr; // "FİŞ YAZDIRILAMADI", over the field's heading
     SaleGridView* satisekrani1 = nullptr;
     QFrame* hizliurunlerim = nullptr;
     std::array<PictureKey*, products::quickKeyCount> hizlitus{};
