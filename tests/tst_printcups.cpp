@@ -12,10 +12,12 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -26,6 +28,8 @@
 
 #include <iconv.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -77,8 +81,11 @@ private slots:
     void printsOnTheQueuesOwnPaper();
     void rawQueueGetsEscPos_data();
     void rawQueueGetsEscPos();
-    void faultsAreSilentAndLeaveTheSale_data();
-    void faultsAreSilentAndLeaveTheSale();
+    void faultsAreToldAndLeaveTheSale_data();
+    void faultsAreToldAndLeaveTheSale();
+    void printerSwitchedOffIsToldAndGetsNothingLate();
+    void noticeGoesWithTheNextReceiptOrTemizle_data();
+    void noticeGoesWithTheNextReceiptOrTemizle();
     void hungSchedulerNeverHoldsTheCounter();
     void slowSchedulerGetsEveryReceiptInOrder();
     void closingStillSendsPressedReceipts_data();
@@ -135,6 +142,12 @@ void ringUpTheSale(Satis& satis) {
 
 void pressYazdir(Satis& satis) {
     QTest::mouseClick(satis.findChild<QPushButton*>(u"nakit"_s), Qt::LeftButton);
+}
+
+// The notice that a receipt did not print.
+bool noticeShown(Satis& satis) {
+    const auto* notice = satis.findChild<QLabel*>(u"fisUyari"_s);
+    return notice && notice->isVisible() && notice->text() == u"FİŞ YAZDIRILAMADI"_s;
 }
 
 struct Word {
@@ -336,9 +349,14 @@ void TestPrintCups::printsTheReceiptOfASale() {
     QVERIFY(!CupsLibrary::loaded());
 #endif
 
+    QSignalSpy outcomes(&satis, &Satis::receiptOutcome);
     const QString document = printAndWait(satis);
     QVERIFY2(!document.isEmpty(), "no job reached the queue");
     QVERIFY(CupsLibrary::loaded());
+    // Followed to the end: printed, and nothing told.
+    QVERIFY(outcomes.wait(30000) || !outcomes.isEmpty());
+    QCOMPARE(outcomes.first().first().toBool(), true);
+    QVERIFY(!noticeShown(satis));
     int pages = 0;
     QCOMPARE(pdfLines(document, &pages), saleLines);
     QCOMPARE(pages, 1);
@@ -438,7 +456,14 @@ QString newestJobMedia(const QString& queue) {
 }
 } // namespace
 
-enum class Driver { GenericPdf, RollWithOfficeSizes };
+enum class Driver {
+    GenericPdf,
+    RollWithOfficeSizes,
+    // Papers no receipt can go on, each the queue's default.
+    TinyPaper,   // 1 x 1 mm
+    WideMargins, // A4 with 100 mm side margins
+    HugePaper    // 100,000 inches square
+};
 
 void TestPrintCups::printsOnTheQueuesOwnPaper_data() {
     QTest::addColumn<Driver>("driver");
@@ -461,6 +486,13 @@ void TestPrintCups::printsOnTheQueuesOwnPaper_data() {
     QTest::newRow("the same driver set to A4")
         << Driver::RollWithOfficeSizes << u"A4"_s << QString() << QSizeF(595.28, 841.89)
         << u"iso_a4_210x297mm"_s;
+    // On A4, in the one page its lines need; the job names no paper of its own.
+    QTest::newRow("a 1 x 1 mm default") << Driver::TinyPaper << QString() << QString()
+                                        << QSizeF(595.28, 841.89) << QString();
+    QTest::newRow("A4 with 100 mm side margins") << Driver::WideMargins << QString() << QString()
+                                                 << QSizeF(595.28, 841.89) << QString();
+    QTest::newRow("a 100,000 inch square") << Driver::HugePaper << QString() << QString()
+                                           << QSizeF(595.28, 841.89) << QString();
 }
 
 void TestPrintCups::printsOnTheQueuesOwnPaper() {
@@ -476,10 +508,17 @@ void TestPrintCups::printsOnTheQueuesOwnPaper() {
         QVERIFY2(QFile::exists(ppd), "Debian's Generic PDF driver is not installed (cups-filters)");
         admin(u"lpadmin"_s,
               {u"-p"_s, queue, u"-E"_s, u"-v"_s, u"file:///dev/null"_s, u"-P"_s, ppd});
-    } else {
+    } else if (driver == Driver::RollWithOfficeSizes) {
         addQueue(queue, papersPpd(u"TALVIREK rulo"_s, {{u"X80MMY297MM"_s, 80, 297, 4, 0},
                                                        {u"Letter"_s, 215.9, 279.4, 6.35, 6.35},
                                                        {u"A4"_s, 210, 297, 6.35, 6.35}}));
+    } else {
+        // Sizes in points, as a PPD may name its own (w72h72 is an inch square).
+        const PpdPaper absurd = driver == Driver::TinyPaper ? PpdPaper{u"w3h3"_s, 1, 1, 0, 0}
+                                : driver == Driver::WideMargins
+                                    ? PpdPaper{u"A4"_s, 210, 297, 100, 6.35}
+                                    : PpdPaper{u"w7200000h7200000"_s, 2540000, 2540000, 6.35, 6.35};
+        addQueue(queue, papersPpd(u"TALVIREK garip"_s, {absurd}));
     }
     if (!pageSize.isEmpty())
         admin(u"lpadmin"_s, {u"-p"_s, queue, u"-o"_s, u"PageSize="_s + pageSize});
@@ -502,7 +541,9 @@ void TestPrintCups::printsOnTheQueuesOwnPaper() {
              qPrintable(u"%1 x %2 pt"_s.arg(shown.width()).arg(shown.height())));
     const QString carried = newestJobMedia(queue);
     QVERIFY2(carried.contains(media), qPrintable(carried));
-    QCOMPARE(pdfLines(document), saleLines);
+    int pages = 0;
+    QCOMPARE(pdfLines(document, &pages), saleLines);
+    QCOMPARE(pages, 1);
 }
 
 void TestPrintCups::rawQueueGetsEscPos_data() {
@@ -563,7 +604,7 @@ void TestPrintCups::rawQueueGetsEscPos() {
     QCOMPARE(totalLine.indexOf(u"13,45"_s) % stop, 0);
 }
 
-void TestPrintCups::faultsAreSilentAndLeaveTheSale_data() {
+void TestPrintCups::faultsAreToldAndLeaveTheSale_data() {
     QTest::addColumn<QString>("fault");
     QTest::newRow("queue stopped") << u"stopped"_s;
     QTest::newRow("queue rejects jobs") << u"rejecting"_s;
@@ -571,21 +612,25 @@ void TestPrintCups::faultsAreSilentAndLeaveTheSale_data() {
     QTest::newRow("no scheduler") << u"no scheduler"_s;
 }
 
-void TestPrintCups::faultsAreSilentAndLeaveTheSale() {
+void TestPrintCups::faultsAreToldAndLeaveTheSale() {
     QFETCH(QString, fault);
-    if (fault == u"stopped")
+    if (fault == u"stopped") {
+        // A stopped queue holds the job: given up at the queue's own bound.
+        admin(u"lpadmin"_s, {u"-p"_s, u"fis"_s, u"-o"_s, u"talvirek-receipt-timeout-default=5"_s});
         admin(u"cupsdisable"_s, {u"fis"_s});
-    else if (fault == u"rejecting")
+    } else if (fault == u"rejecting") {
         admin(u"cupsreject"_s, {u"fis"_s});
-    else if (fault == u"no default")
+    } else if (fault == u"no default") {
         admin(u"lpadmin"_s, {u"-x"_s, u"fis"_s});
-    else if (fault == u"no scheduler")
+    } else if (fault == u"no scheduler") {
         m_cups->stop();
-    else
+    } else {
         QFAIL(qPrintable(u"unknown fault "_s + fault));
+    }
 
     ShownScreen shown(ShownScreen::Setup{.systemPrinter = true});
     Satis& satis = shown.satis;
+    QSignalSpy outcomes(&satis, &Satis::receiptOutcome);
     QTest::mouseClick(satis.findChild<QWidget*>(u"hizlitus2a"_s), Qt::LeftButton);
     const int before = int(spooledDocuments().size());
     const int asked = answers().shown;
@@ -595,22 +640,111 @@ void TestPrintCups::faultsAreSilentAndLeaveTheSale() {
     const qint64 ms = pressed.elapsed();
     qInfo("%s: YAZDIR returned after %lld ms", qPrintable(fault), ms);
     QVERIFY2(ms < 2000, "YAZDIR waits for the printer"); // a guard against hanging
-    QCOMPARE(answers().shown, asked);
     QCOMPARE(satis.grid().lineCount(), 1);
     QCOMPARE(satis.grid().total(), u",45"_s);
     QCOMPARE(focusName(&satis), u"barkod"_s);
     // The screen still answers.
     QTest::mouseClick(satis.findChild<QWidget*>(u"hizlitus1a"_s), Qt::LeftButton);
     QCOMPARE(satis.grid().total(), u"1,45"_s);
-    QTest::qWait(1000);
-    // Nothing was written in place of a printer.
+    // Told in the window, without a box and without taking the focus.
+    QTRY_VERIFY_WITH_TIMEOUT(!outcomes.isEmpty(), 30000);
+    qInfo("%s: told after %lld ms", qPrintable(fault), pressed.elapsed());
+    QCOMPARE(outcomes.first().first().toBool(), false);
+    QVERIFY(noticeShown(satis));
+    QCOMPARE(answers().shown, asked);
+    QCOMPARE(focusName(&satis), u"barkod"_s);
+    // Nothing was written in place of a printer, and no job is left to come out late.
     QVERIFY(QDir(m_workDir.path()).isEmpty());
     if (fault != u"stopped")
         QCOMPARE(spooledDocuments().size(), before);
-    if (fault == u"stopped")
+    if (fault == u"stopped") {
+        QCOMPARE(run(u"lpstat"_s, {u"-h"_s, m_server, u"-o"_s}).trimmed(), QString());
         admin(u"cupsenable"_s, {u"fis"_s});
+    }
     if (fault == u"rejecting")
         admin(u"cupsaccept"_s, {u"fis"_s});
+}
+
+void TestPrintCups::printerSwitchedOffIsToldAndGetsNothingLate() {
+    // A receipt printer on the network, switched off: nothing listens on its
+    // port. The queue gives its receipts 5 s.
+    const int port = freeLoopbackPort();
+    QVERIFY(port > 0);
+    run(u"lpadmin"_s, {u"-x"_s, u"kapali"_s});
+    admin(u"lpadmin"_s, {u"-p"_s, u"kapali"_s, u"-E"_s, u"-v"_s,
+                         u"socket://127.0.0.1:%1"_s.arg(port), u"-o"_s,
+                         u"talvirek-receipt-timeout-default=5"_s});
+    admin(u"lpadmin"_s, {u"-d"_s, u"kapali"_s});
+    ShownScreen shown(ShownScreen::Setup{.systemPrinter = true});
+    Satis& satis = shown.satis;
+    QSignalSpy outcomes(&satis, &Satis::receiptOutcome);
+    ringUpTheSale(satis);
+    QElapsedTimer pressed;
+    pressed.start();
+    pressYazdir(satis);
+    // While it waits nothing is shown, and the counter goes on.
+    QVERIFY(!noticeShown(satis));
+    typeText(&satis, u"8690"_s);
+    QCOMPARE(satis.findChild<QLineEdit*>(u"barkod"_s)->text(), u"8690"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(!outcomes.isEmpty(), 30000);
+    const qint64 told = pressed.elapsed();
+    qInfo("printer switched off: told %lld ms after YAZDIR", told);
+    QCOMPARE(outcomes.first().first().toBool(), false);
+    QVERIFY(noticeShown(satis));
+    QVERIFY2(told >= 5000, qPrintable(QString::number(told))); // given its whole time
+    // Its job is gone: switched on now, the printer gets nothing.
+    QCOMPARE(run(u"lpstat"_s, {u"-h"_s, m_server, u"-o"_s}).trimmed(), QString());
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(quint16(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const int yes = 1;
+    ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    QVERIFY(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0);
+    QVERIFY(::listen(listener, 4) == 0);
+    pollfd p{listener, POLLIN, 0};
+    const int came = ::poll(&p, 1, 3000); // a backend would have tried again by now
+    ::close(listener);
+    QCOMPARE(came, 0);
+    admin(u"lpadmin"_s, {u"-x"_s, u"kapali"_s});
+}
+
+enum class Then { NextReceiptPrints, Temizle };
+
+void TestPrintCups::noticeGoesWithTheNextReceiptOrTemizle_data() {
+    QTest::addColumn<Then>("then");
+    QTest::newRow("the next receipt prints") << Then::NextReceiptPrints;
+    QTest::newRow("TEMİZLE clears the sale") << Then::Temizle;
+}
+
+void TestPrintCups::noticeGoesWithTheNextReceiptOrTemizle() {
+    QFETCH(Then, then);
+    admin(u"lpadmin"_s, {u"-x"_s, u"fis"_s}); // no default printer: the receipt fails at once
+    ShownScreen shown(ShownScreen::Setup{.systemPrinter = true});
+    Satis& satis = shown.satis;
+    QSignalSpy outcomes(&satis, &Satis::receiptOutcome);
+    QTest::mouseClick(satis.findChild<QWidget*>(u"hizlitus2a"_s), Qt::LeftButton);
+    pressYazdir(satis);
+    QTRY_VERIFY_WITH_TIMEOUT(noticeShown(satis), 30000);
+    // Scans and touches go on under it.
+    typeText(&satis, u"8690504123456"_s);
+    QTest::keyClick(satis.findChild<QLineEdit*>(u"barkod"_s), Qt::Key_Return);
+    QTest::mouseClick(satis.findChild<QWidget*>(u"hizlitus1a"_s), Qt::LeftButton);
+    QCOMPARE(satis.grid().lineCount(), 3);
+    QVERIFY(noticeShown(satis));
+    if (then == Then::NextReceiptPrints) {
+        addQueue(u"fis"_s, paperPpd(u"TALVIREK A4"_s, u"A4"_s, 210, 297, 6.35, 6.35));
+        admin(u"lpadmin"_s, {u"-d"_s, u"fis"_s});
+        pressYazdir(satis);
+        QTRY_COMPARE_WITH_TIMEOUT(outcomes.size(), 2, 30000);
+        QCOMPARE(outcomes.last().first().toBool(), true);
+    } else {
+        answers().answerNext(true);
+        QTest::mouseClick(satis.findChild<QPushButton*>(u"satisiptal"_s), Qt::LeftButton);
+        QTRY_COMPARE(satis.grid().lineCount(), 0);
+    }
+    QVERIFY(!noticeShown(satis));
 }
 
 void TestPrintCups::hungSchedulerNeverHoldsTheCounter() {
