@@ -155,6 +155,53 @@ private:
     std::list<std::thread> m_connections;
 };
 
+// A scheduler that wants a log-in for everything: each request is answered
+// "401 Unauthorized", on a connection that stays open for the next.
+class LoginScheduler {
+public:
+    explicit LoginScheduler(const QString& path)
+        : m_listener(path) {
+        ok = m_listener.ok;
+        if (ok)
+            m_threads.start(m_listener.fd(), [this](int client) { serve(client); });
+    }
+    bool ok = false;
+    // How many requests were refused.
+    int refused() const { return m_refused; }
+
+private:
+    void serve(int client) {
+        QByteArray pending;
+        char buffer[4096];
+        while (!m_threads.stopping()) {
+            pollfd p{client, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0)
+                continue;
+            const ssize_t got = ::read(client, buffer, sizeof buffer);
+            if (got <= 0)
+                break;
+            pending.append(buffer, got);
+            // A request's headers, and its body by its length (IPP requests
+            // are small; a chunked one is refused at its headers).
+            const qsizetype end = pending.indexOf("\r\n\r\n");
+            if (end < 0)
+                continue;
+            pending.clear();
+            ++m_refused;
+            if (!writeAll(client, QByteArrayLiteral(
+                                      "HTTP/1.1 401 Unauthorized\r\n"
+                                      "WWW-Authenticate: Basic realm=\"CUPS\"\r\n"
+                                      "Content-Length: 0\r\n\r\n")))
+                break;
+        }
+        ::close(client);
+    }
+
+    ListeningSocket m_listener;
+    std::atomic<int> m_refused{0};
+    ServingThreads m_threads; // last: it goes first
+};
+
 // What a scheduler does wrong, played by a relay in front of a real one.
 struct SchedulerFaults {
     // Every answer of the scheduler is held back this long: a slow scheduler.

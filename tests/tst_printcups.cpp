@@ -84,6 +84,7 @@ private slots:
     void faultsAreToldAndLeaveTheSale_data();
     void faultsAreToldAndLeaveTheSale();
     void printerSwitchedOffIsToldAndGetsNothingLate();
+    void schedulerAskingForALogInIsAFault();
     void noticeGoesWithTheNextReceiptOrTemizle_data();
     void noticeGoesWithTheNextReceiptOrTemizle();
     void hungSchedulerNeverHoldsTheCounter();
@@ -708,6 +709,28 @@ void TestPrintCups::printerSwitchedOffIsToldAndGetsNothingLate() {
     ::close(listener);
     QCOMPARE(came, 0);
     admin(u"lpadmin"_s, {u"-x"_s, u"kapali"_s});
+}
+
+void TestPrintCups::schedulerAskingForALogInIsAFault() {
+    // Nobody is asked for a password, on a terminal or anywhere: the receipt
+    // fails like any other, and the next one is tried as well.
+    LoginScheduler login(m_root.path() + u"/login.sock"_s);
+    QVERIFY(login.ok);
+    qputenv("CUPS_SERVER", QFile::encodeName(m_root.path() + u"/login.sock"_s));
+    ShownScreen shown(ShownScreen::Setup{.systemPrinter = true});
+    Satis& satis = shown.satis;
+    QSignalSpy outcomes(&satis, &Satis::receiptOutcome);
+    QTest::mouseClick(satis.findChild<QWidget*>(u"hizlitus2a"_s), Qt::LeftButton);
+    QElapsedTimer pressed;
+    pressed.start();
+    pressYazdir(satis);
+    pressYazdir(satis);
+    QTRY_COMPARE_WITH_TIMEOUT(outcomes.size(), 2, 30000);
+    qInfo("a log-in asked: both receipts told after %lld ms", pressed.elapsed());
+    QCOMPARE(outcomes.at(0).first().toBool(), false);
+    QCOMPARE(outcomes.at(1).first().toBool(), false);
+    QVERIFY(noticeShown(satis));
+    QVERIFY(login.refused() >= 2);
 }
 
 enum class Then { NextReceiptPrints, Temizle };
