@@ -32,7 +32,7 @@ bool resizeScreen(const QString& display, QSize size) {
 
 enum class Box { Question, Notice };
 // What the window manager does to the counter's window.
-enum class Push { Move, TitleBarDrag };
+enum class Push { Move, TitleBarDrag, Shade };
 
 class TestXBox : public QObject {
     Q_OBJECT
@@ -133,6 +133,7 @@ void TestXBox::windowGoesBackToItsPlace_data() {
     QTest::newRow("moved by the window manager") << Push::Move << false;
     QTest::newRow("dragged by its title bar") << Push::TitleBarDrag << false;
     QTest::newRow("dragged by its title bar, a box open") << Push::TitleBarDrag << true;
+    QTest::newRow("rolled up into its title bar") << Push::Shade << false;
 }
 
 void TestXBox::windowGoesBackToItsPlace() {
@@ -168,10 +169,18 @@ void TestXBox::windowGoesBackToItsPlace() {
         counter.drag({400, title / 2}, {700, 300});
         break;
     }
+    case Push::Shade:
+        counter.askWindowManager(windows[0], "_NET_WM_STATE",
+                                 {1, long(counter.atom("_NET_WM_STATE_SHADED")), 0, 2, 0});
+        // Rolled up, then down again by the counter.
+        QVERIFY(counter.waitForWmState(windows[0], "_NET_WM_STATE_SHADED", true));
+        QVERIFY(counter.waitForWmState(windows[0], "_NET_WM_STATE_SHADED", false));
+        break;
     }
     // Pushed away (the counter saw it go), then back in its place by itself.
     auto back = [&](const QString& s) {
-        const bool pushed = stateValue(s, u"moves"_s).toInt() > movesBefore ||
+        const bool pushed = push == Push::Shade ||
+                            stateValue(s, u"moves"_s).toInt() > movesBefore ||
                             stateValue(s, u"changes"_s).toInt() > changesBefore;
         return pushed && settled(s);
     };

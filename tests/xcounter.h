@@ -162,6 +162,31 @@ public:
         XFlush(m_dpy);
     }
     Atom atom(const char* name) const { return XInternAtom(m_dpy, name, False); }
+    // Whether the window manager has a state on a window (_NET_WM_STATE_SHADED...).
+    bool hasState(Window window, const char* state) const {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        bool found = false;
+        if (XGetWindowProperty(m_dpy, window, atom("_NET_WM_STATE"), 0, 64, False, XA_ATOM, &type,
+                               &format, &count, &after, &data) == Success &&
+            data) {
+            const auto* atoms = reinterpret_cast<const Atom*>(data);
+            for (unsigned long i = 0; i < count; ++i)
+                found = found || atoms[i] == atom(state);
+            XFree(data);
+        }
+        return found;
+    }
+    // Waits, up to a bound, for a window manager's state to come or go.
+    bool waitForWmState(Window window, const char* state, bool on) const {
+        QElapsedTimer clock;
+        clock.start();
+        while (hasState(window, state) != on && clock.elapsed() < 10000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return hasState(window, state) == on;
+    }
 
     // A drag with the pointer: pressed at one place, moved in steps, let go at another.
     void drag(QPoint from, QPoint to) {

@@ -3,9 +3,9 @@
 //
 // On X11 it has a fixed size, which neither the cashier nor the window
 // manager can change, and follows the screen when it changes size and the
-// window when it goes to another screen. Moved, un-maximized or tiled by the
-// window manager (a title-bar drag, a desktop's own keys), it goes back to its
-// place a moment after the last move.
+// window when it goes to another screen. Moved, un-maximized, tiled or
+// shaded (rolled up into its title bar) by the window manager, it goes back
+// to its place a moment after the last move.
 //
 // On Wayland the compositor alone knows the free area (panels excluded) and
 // tells it in its configure events, which Qt follows; a size of the window's
@@ -14,6 +14,7 @@
 // it the whole output (a kiosk compositor), it goes full screen: the output
 // is the cashier's, and the title bar Qt would draw is dropped.
 
+#include <QAbstractNativeEventFilter>
 #include <QMargins>
 #include <QMetaObject>
 #include <QObject>
@@ -22,7 +23,7 @@
 class QScreen;
 class QWidget;
 
-class ScreenFollower final : public QObject {
+class ScreenFollower final : public QObject, public QAbstractNativeEventFilter {
 public:
     // Who sets the window's size: the program (X11, and platforms without a
     // window system), or the compositor (Wayland).
@@ -36,6 +37,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
     void follow(QScreen* target);
@@ -43,6 +45,10 @@ private:
     void keepMaximized();
     bool inPlace() const;
     void returnToPlace();
+    // X11: whether the window manager has the window shaded, and the request
+    // that unshades it.
+    bool shaded() const;
+    void unshade();
 
     QWidget* m_window;
     bool m_following = false;
@@ -51,6 +57,7 @@ private:
     QTimer m_remaximize;
     QTimer m_return;
     int m_returnTries = 0;
+    bool m_watchingState = false;
     QMargins m_frame;
     QMetaObject::Connection m_screenWatch;
 };
