@@ -19,6 +19,7 @@ private slots:
     void everyControlHasATurkishName();
     void quickKeysSpeakAsButtons();
     void totalIsAnnounced();
+    void failedReceiptIsNamedWithoutTheFocus();
 };
 
 void TestAccessibility::everyControlHasATurkishName_data() {
@@ -77,6 +78,20 @@ void TestAccessibility::totalIsAnnounced() {
     QCOMPARE(toplam->accessibleName(), u"Toplam 12,45"_s);
     s.satis.satistemizle();
     QCOMPARE(spoken(toplam, QAccessible::Name), u"Toplam 0,00"_s);
+}
+
+void TestAccessibility::failedReceiptIsNamedWithoutTheFocus() {
+    // Shown without the focus, the notice carries its text as its spoken
+    // name (raised as an alert, as a box is, where a screen reader listens).
+    ShownScreen s;
+    auto* notice = s.find<QLabel>(u"fisUyari"_s);
+    QVERIFY(!notice->isVisible());
+    s.printer.told(false);
+    QVERIFY(notice->isVisible());
+    QCOMPARE(spoken(notice, QAccessible::Name), u"FİŞ YAZDIRILAMADI"_s);
+    QCOMPARE(focusName(&s.satis), u"barkod"_s);
+    s.printer.told(true);
+    QVERIFY(!notice->isVisible());
 }
 
 QTEST_MAIN(TestAccessibility)
