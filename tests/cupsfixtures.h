@@ -209,6 +209,12 @@ struct SchedulerFaults {
     // The question for a queue's paper (the request that asks for
     // media-col-database) is answered "busy" this many times, not passed on.
     int busy = 0;
+    // How the paper question is answered once no longer busy.
+    enum class Paper {
+        Passed,   // by the scheduler
+        Endless,  // an answer that never ends, as fast as it can go
+        Trickling // an answer that goes on by a byte every 5 s
+    } paper = Paper::Passed;
 };
 
 // Stands between the program and a scheduler's socket, and plays its faults.
@@ -257,6 +263,41 @@ private:
                QByteArray::number(ipp.size()) + "\r\n\r\n" + ipp;
     }
 
+    // A successful answer whose attributes never end (or come a byte at a
+    // time), until the program hangs up or the relay goes.
+    void answerForEver(int client, const QByteArray& request) {
+        QByteArray start = request.left(2) + QByteArray(2, '\0') + request.mid(4, 4) + '\x01';
+        const QByteArray name = "media-supported", value(1024, 'x');
+        QByteArray attribute(1, '\x44'); // a keyword
+        for (const QByteArray& part : {name, value}) {
+            attribute += char(part.size() >> 8);
+            attribute += char(part.size() & 0xff);
+            attribute += part;
+        }
+        auto chunk = [](const QByteArray& data) -> QByteArray {
+            return QByteArray::number(data.size(), 16) + "\r\n" + data + "\r\n";
+        };
+        if (!writeAll(client, QByteArrayLiteral("HTTP/1.1 200 OK\r\nContent-Type: "
+                                                "application/ipp\r\nTransfer-Encoding: "
+                                                "chunked\r\n\r\n") +
+                                  chunk(start)))
+            return;
+        const bool trickling = m_faults.paper == SchedulerFaults::Paper::Trickling;
+        const QByteArray block = chunk(trickling ? attribute.left(1) : attribute.repeated(64));
+        qsizetype at = 0;
+        while (!m_threads.stopping()) {
+            if (trickling) {
+                for (int tenth = 0; tenth < 50 && !m_threads.stopping(); ++tenth)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                const QByteArray one = chunk(attribute.mid(at++ % attribute.size(), 1));
+                if (!writeAll(client, one))
+                    return;
+            } else if (!writeAll(client, block)) {
+                return;
+            }
+        }
+    }
+
     // Takes the whole requests in pending: each is passed on, or answered
     // "busy". A chunked request (a document) and all after it pass as they come.
     bool takeRequests(QByteArray& pending, bool& passThrough, int client, int server) {
@@ -292,6 +333,9 @@ private:
                 --m_busyLeft;
                 if (!writeAll(client, ippStatusOnly(body, 0x0507))) // server-error-busy
                     return false;
+            } else if (paperQuestion && m_faults.paper != SchedulerFaults::Paper::Passed) {
+                answerForEver(client, body);
+                return false;
             } else if (!writeAll(server, headers + body)) {
                 return false;
             }
@@ -302,7 +346,7 @@ private:
     void relay(int client) {
         const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un address = addressOf(m_upstream);
-        bool passThrough = m_faults.busy == 0;
+        bool passThrough = m_faults.busy == 0 && m_faults.paper == SchedulerFaults::Paper::Passed;
         QByteArray pending;
         if (::connect(server, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
             char buffer[65536];

@@ -9,6 +9,7 @@
 #include "mock/fixedclock.h"
 #include "print/cupslibrary.h"
 #include "print/cupsqueue.h"
+#include "print/printworker.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -85,6 +86,8 @@ private slots:
     void faultsAreToldAndLeaveTheSale();
     void printerSwitchedOffIsToldAndGetsNothingLate();
     void schedulerAskingForALogInIsAFault();
+    void endlessAnswerIsCutAtItsSize();
+    void tricklingAnswerEndsAtTheBound();
     void noticeGoesWithTheNextReceiptOrTemizle_data();
     void noticeGoesWithTheNextReceiptOrTemizle();
     void hungSchedulerNeverHoldsTheCounter();
@@ -731,6 +734,72 @@ void TestPrintCups::schedulerAskingForALogInIsAFault() {
     QCOMPARE(outcomes.at(1).first().toBool(), false);
     QVERIFY(noticeShown(satis));
     QVERIFY(login.refused() >= 2);
+}
+
+namespace {
+// This process's resident memory, in KiB.
+qint64 residentKiB() {
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+} // namespace
+
+void TestPrintCups::endlessAnswerIsCutAtItsSize() {
+    // The queue's paper comes in an answer that never ends: read no further
+    // than a few MiB, it is a fault like the others, and memory stays flat.
+    const QString relay = m_root.path() + u"/endless.sock"_s;
+    SchedulerFaults faults;
+    faults.paper = SchedulerFaults::Paper::Endless;
+    SchedulerRelay endless(relay, m_socket, faults);
+    QVERIFY(endless.ok);
+    qputenv("CUPS_SERVER", QFile::encodeName(relay));
+    ShownScreen shown(ShownScreen::Setup{.systemPrinter = true});
+    Satis& satis = shown.satis;
+    QSignalSpy outcomes(&satis, &Satis::receiptOutcome);
+    QTest::mouseClick(satis.findChild<QWidget*>(u"hizlitus2a"_s), Qt::LeftButton);
+    const qint64 before = residentKiB();
+    QElapsedTimer pressed;
+    pressed.start();
+    pressYazdir(satis);
+    QTRY_VERIFY_WITH_TIMEOUT(!outcomes.isEmpty(), 90000);
+    const qint64 grown = residentKiB() - before;
+    qInfo("an endless answer: told after %lld ms, memory grown by %lld KiB", pressed.elapsed(),
+          grown);
+    QCOMPARE(outcomes.first().first().toBool(), false);
+    QVERIFY(noticeShown(satis));
+    QVERIFY2(grown < 64 * 1024, qPrintable(QString::number(grown)));
+}
+
+void TestPrintCups::tricklingAnswerEndsAtTheBound() {
+    // A byte every 5 s never lets the silence limit end it: the receipt's
+    // bound from YAZDIR does (the queue's own bound is not known yet).
+    if (qEnvironmentVariableIsEmpty("TALVIREK_PRINT_SILENCE"))
+        QSKIP("a minute: run as tst_printcups@silence");
+    const QString relay = m_root.path() + u"/trickle.sock"_s;
+    SchedulerFaults faults;
+    faults.paper = SchedulerFaults::Paper::Trickling;
+    SchedulerRelay trickling(relay, m_socket, faults);
+    QVERIFY(trickling.ok);
+    qputenv("CUPS_SERVER", QFile::encodeName(relay));
+    ShownScreen shown(ShownScreen::Setup{.systemPrinter = true});
+    Satis& satis = shown.satis;
+    QSignalSpy outcomes(&satis, &Satis::receiptOutcome);
+    QTest::mouseClick(satis.findChild<QWidget*>(u"hizlitus2a"_s), Qt::LeftButton);
+    QElapsedTimer pressed;
+    pressed.start();
+    pressYazdir(satis);
+    QTRY_VERIFY_WITH_TIMEOUT(!outcomes.isEmpty(), 120000);
+    const qint64 told = pressed.elapsed();
+    qInfo("a trickling answer: told after %lld ms", told);
+    QCOMPARE(outcomes.first().first().toBool(), false);
+    QVERIFY(noticeShown(satis));
+    const qint64 bound = std::chrono::milliseconds(PrintWorker::receiptBound).count();
+    QVERIFY2(told >= bound && told < bound + 10000, qPrintable(QString::number(told)));
 }
 
 enum class Then { NextReceiptPrints, Temizle };

@@ -19,7 +19,7 @@
     X(cupsGetJobs2)                                                                                \
     X(cupsGetNamedDest)                                                                            \
     X(cupsGetOption)                                                                               \
-    X(cupsLastError)                                                                               \
+    X(cupsSendRequest)                                                                             \
     X(cupsServer)                                                                                  \
     X(cupsSetPasswordCB2)                                                                          \
     X(cupsStartDocument)                                                                           \
@@ -29,7 +29,9 @@
     X(httpClose)                                                                                   \
     X(httpConnect2)                                                                                \
     X(httpGetFd)                                                                                   \
+    X(httpRead2)                                                                                   \
     X(httpSetTimeout)                                                                              \
+    X(httpUpdate)                                                                                  \
     X(ippAddInteger)                                                                               \
     X(ippAddString)                                                                                \
     X(ippAddStrings)                                                                               \
@@ -38,8 +40,12 @@
     X(ippGetCollection)                                                                            \
     X(ippGetCount)                                                                                 \
     X(ippGetInteger)                                                                               \
+    X(ippGetStatusCode)                                                                            \
     X(ippGetString)                                                                                \
+    X(ippLength)                                                                                   \
+    X(ippNew)                                                                                      \
     X(ippNewRequest)                                                                               \
+    X(ippReadIO)                                                                                   \
     X(ippPort)                                                                                     \
     X(pwgMediaForLegacy)                                                                           \
     X(pwgMediaForPPD)                                                                              \

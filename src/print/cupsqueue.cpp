@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <iterator>
@@ -94,6 +95,22 @@ std::optional<QueuePaper> paperOf(cups_dest_t* dest, ipp_t* attributes) {
     return paper;
 }
 
+// Reads an answer for ippReadIO, never more than the bytes left.
+struct BoundedReading {
+    http_t* http;
+    std::size_t left;
+};
+ssize_t readBounded(void* context, ipp_uchar_t* buffer, std::size_t bytes) {
+    auto* reading = static_cast<BoundedReading*>(context);
+    if (reading->left == 0)
+        return -1;
+    const ssize_t got = cups().httpRead2(reading->http, reinterpret_cast<char*>(buffer),
+                                         std::min(bytes, reading->left));
+    if (got > 0)
+        reading->left -= std::size_t(got);
+    return got;
+}
+
 // Nothing in printing asks anyone for anything: a scheduler that wants a
 // log-in gets none, and the receipt fails like any other.
 const char* noPassword(const char*, http_t*, const char*, const char*, void*) {
@@ -118,6 +135,48 @@ CupsQueue::~CupsQueue() {
         cups().httpClose(m_http);
     if (m_cutFd >= 0)
         ::close(m_cutFd);
+}
+
+bool CupsQueue::succeeded(ipp_t* response) {
+    return response && cups().ippGetStatusCode(response) <= IPP_STATUS_OK_EVENTS_COMPLETE;
+}
+
+ipp_t* CupsQueue::ask(ipp_t* request, const char* resource) {
+    // As libcups's cupsDoRequest, but reading the answer ourselves: libcups
+    // keeps whatever a scheduler sends, and an answer that never ends would
+    // take the memory. A log-in asked for is refused by our password callback.
+    if (!m_http || m_cut || m_broken) {
+        cups().ippDelete(request);
+        return nullptr;
+    }
+    http_status_t status =
+        cups().cupsSendRequest(m_http, request, resource, cups().ippLength(request));
+    cups().ippDelete(request);
+    if (status != HTTP_STATUS_CONTINUE && status != HTTP_STATUS_OK) {
+        m_broken = true;
+        return nullptr;
+    }
+    do
+        status = cups().httpUpdate(m_http);
+    while (status == HTTP_STATUS_CONTINUE);
+    if (status != HTTP_STATUS_OK) {
+        // Its body is not read (it may not end): the connection goes with it.
+        m_broken = true;
+        return nullptr;
+    }
+    ipp_t* response = cups().ippNew();
+    BoundedReading reading{m_http, largestAnswer};
+    ipp_state_t state = IPP_STATE_IDLE;
+    while ((state = cups().ippReadIO(&reading, readBounded, 1, nullptr, response)) !=
+           IPP_STATE_DATA)
+        if (state == IPP_STATE_ERROR)
+            break;
+    if (state == IPP_STATE_ERROR) {
+        cups().ippDelete(response);
+        m_broken = true;
+        return nullptr;
+    }
+    return response;
 }
 
 int CupsQueue::keepWaiting(http_t*, void*) {
@@ -166,12 +225,12 @@ ipp_t* CupsQueue::paperAttributes(cups_dest_t* dest) {
                             nullptr, cups().cupsUser());
         cups().ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                              int(std::size(wanted)), nullptr, wanted);
-        ipp_t* response = cups().cupsDoRequest(m_http, request, "/");
-        const ipp_status_t status = cups().cupsLastError();
-        if (response && status <= IPP_STATUS_OK_EVENTS_COMPLETE)
+        ipp_t* response = ask(request, "/");
+        if (succeeded(response))
             return response;
+        const bool busy = response && cups().ippGetStatusCode(response) == IPP_STATUS_ERROR_BUSY;
         cups().ippDelete(response);
-        if (status != IPP_STATUS_ERROR_BUSY || attempt == busyTries)
+        if (!busy || attempt == busyTries)
             return nullptr;
         // Busy: asked again a second later, a few times.
         for (int tenth = 0; tenth < 10 && !m_cut; ++tenth)
@@ -197,9 +256,9 @@ int CupsQueue::createJob(const QByteArray& queue, const QByteArray& title, int c
     cups().cupsEncodeOptions2(request, count, options, IPP_TAG_OPERATION);
     cups().cupsEncodeOptions2(request, count, options, IPP_TAG_JOB);
     const QByteArray resource = QByteArrayLiteral("/printers/") + queue;
-    ipp_t* response = cups().cupsDoRequest(m_http, request, resource.constData());
+    ipp_t* response = ask(request, resource.constData());
     const int job =
-        cups().cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE
+        succeeded(response)
             ? cups().ippGetInteger(cups().ippFindAttribute(response, "job-id", IPP_TAG_INTEGER), 0)
             : 0;
     cups().ippDelete(response);
@@ -306,9 +365,9 @@ bool CupsQueue::follow(const QueueInfo& queue, int job, const QString& title) {
                             nullptr, cups().cupsUser());
         cups().ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                              int(std::size(wanted)), nullptr, wanted);
-        ipp_t* response = cups().cupsDoRequest(m_http, request, "/");
+        ipp_t* response = ask(request, "/");
         const int state =
-            response && cups().cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE
+            succeeded(response)
                 ? cups().ippGetInteger(cups().ippFindAttribute(response, "job-state", IPP_TAG_ENUM),
                                        0)
                 : 0;

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <atomic>
+#include <cstddef>
 #include <chrono>
 #include <mutex>
 #include <optional>
@@ -46,6 +47,9 @@ public:
     // so one wait is the whole limit, and a wait that ends silent ends the
     // receipt. A cut ends any wait at once.
     static constexpr std::chrono::seconds silenceLimit{15};
+    // No answer of the scheduler's to our questions is read past this: one
+    // that goes on is a fault, and the connection is given up.
+    static constexpr std::size_t largestAnswer = 4u << 20;
 
     CupsQueue() = default;
     ~CupsQueue();
@@ -72,6 +76,11 @@ public:
 
 private:
     static int keepWaiting(http_t* http, void* self);
+    // Sends a request (freed here) and reads its answer, at most
+    // largestAnswer bytes; the answer (owned by the caller) or nothing.
+    ipp_t* ask(ipp_t* request, const char* resource);
+    // Whether an answer was an IPP success.
+    static bool succeeded(ipp_t* response);
     // What the queue says of its paper (media-default, media-col-database),
     // or nothing; owned by the caller.
     ipp_t* paperAttributes(cups_dest_t* dest);
@@ -90,4 +99,5 @@ private:
     QByteArray m_host;        // the scheduler as connected: a socket path or an address
     int m_cutFd = -1;         // a duplicate of the connection's socket
     std::atomic<bool> m_cut{false};
+    bool m_broken = false; // an answer was left half read: the connection is of no more use
 };
