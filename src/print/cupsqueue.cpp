@@ -95,20 +95,26 @@ std::optional<QueuePaper> paperOf(cups_dest_t* dest, ipp_t* attributes) {
     return paper;
 }
 
-// Reads an answer for ippReadIO, never more than the bytes left.
+// Reads an answer for ippReadIO: all the bytes it asks for (it takes a short
+// read for the end), and never more than the bytes left.
 struct BoundedReading {
     http_t* http;
     std::size_t left;
 };
 ssize_t readBounded(void* context, ipp_uchar_t* buffer, std::size_t bytes) {
     auto* reading = static_cast<BoundedReading*>(context);
-    if (reading->left == 0)
+    if (bytes > reading->left)
         return -1;
-    const ssize_t got = cups().httpRead2(reading->http, reinterpret_cast<char*>(buffer),
-                                         std::min(bytes, reading->left));
-    if (got > 0)
-        reading->left -= std::size_t(got);
-    return got;
+    std::size_t got = 0;
+    while (got < bytes) {
+        const ssize_t n =
+            cups().httpRead2(reading->http, reinterpret_cast<char*>(buffer) + got, bytes - got);
+        if (n <= 0)
+            break;
+        got += std::size_t(n);
+    }
+    reading->left -= got;
+    return got > 0 ? ssize_t(got) : -1;
 }
 
 // Nothing in printing asks anyone for anything: a scheduler that wants a
