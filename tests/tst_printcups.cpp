@@ -1030,6 +1030,8 @@ void TestPrintCups::waitsAreMeasuredAsSilence() {
     const QString relay = m_root.path() + u"/pace.sock"_s;
     SchedulerRelay slow(relay, m_socket, {std::chrono::milliseconds(paceMs)});
     QVERIFY(slow.ok);
+    // The silence limit alone: the queue gives its receipts ten minutes in all.
+    admin(u"lpadmin"_s, {u"-p"_s, u"fis"_s, u"-o"_s, u"talvirek-receipt-timeout-default=600"_s});
     const int before = int(spooledDocuments().size());
     const qint64 ms = printAlone(QFile::encodeName(relay));
     qInfo("%s: printing ended after %lld ms", QTest::currentDataTag(), ms);
