@@ -61,7 +61,7 @@ public:
         m_wm.start(wm, {QStringLiteral("--sm-disable")});
         // The window manager is up once it owns the screen's manager selection.
         const Atom owner = XInternAtom(m_dpy, "WM_S0", False);
-        for (int i = 0; i < 100 && XGetSelectionOwner(m_dpy, owner) == None; ++i)
+        for (int i = 0; i < 400 && XGetSelectionOwner(m_dpy, owner) == None; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         m_program.setProcessEnvironment(env);
         m_program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -71,11 +71,13 @@ public:
             return;
         }
         // Ready once the window is up, active, and has its controls in place. On
-        // a loaded machine the window manager may come up after the window: it
-        // then focuses it only when the window asks.
+        // a loaded machine, or in a fresh root where fontconfig first builds its
+        // cache, the window manager may come up seconds after the window: it
+        // then focuses it only when the window asks, so the window asks every
+        // few seconds until it has the keyboard.
         QElapsedTimer clock;
         clock.start();
-        bool asked = false;
+        qint64 askedAt = 0;
         while (clock.elapsed() < 60000 && m_program.state() == QProcess::Running) {
             const QString s = ask("state");
             if (stateValue(s, QStringLiteral("active")) == u"1") {
@@ -84,9 +86,9 @@ public:
                 if (ok)
                     return;
             }
-            if (!asked && clock.elapsed() > 3000) {
+            if (clock.elapsed() - askedAt > 3000) {
                 ask("activate");
-                asked = true;
+                askedAt = clock.elapsed();
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
