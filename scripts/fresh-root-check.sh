@@ -31,13 +31,13 @@ cleanup() {
         umount -R "${mounted[$i]}" 2>/dev/null || umount -lR "${mounted[$i]}" 2>/dev/null
     done
     if [ "$rc" -ne 0 ]; then
+        echo "---- last lines of the log ($log)" >&2
+        tail -n 40 "$log" >&2 2>/dev/null
         # The failed checks themselves, which the summary at the end leaves out.
         if grep -q "FAIL!" "$log" 2>/dev/null; then
             echo "---- the failed checks" >&2
-            grep -A4 "FAIL!" "$log" | tail -n 80 >&2
+            grep -A1 "FAIL!" "$log" | grep -v "^--$" | tail -n 40 >&2
         fi
-        echo "---- last lines of the log ($log)" >&2
-        tail -n 40 "$log" >&2 2>/dev/null
         echo "fresh-root check: FAILED at: $step" >&2
     fi
     if [ "${FRESH_ROOT_KEEP:-}" = 1 ]; then
