@@ -22,6 +22,8 @@ packages=(
     # natively on Wayland: Qt's Wayland platform, a desktop and a kiosk
     # compositor (cage needs Xwayland), GNOME's compositor on a session bus of its own
     qt6-wayland weston cage xwayland mutter dbus
+    # a screen reader speaking through AT-SPI
+    orca at-spi2-core
     # building the Debian package as the README says (dpkg-shlibdeps needs file)
     dpkg-dev file
 )

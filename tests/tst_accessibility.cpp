@@ -27,7 +27,7 @@ void TestAccessibility::everyControlHasATurkishName_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("described");
     QTest::newRow("barkod") << u"barkod"_s << u"Barkod okut"_s << true;
-    QTest::newRow("toplam") << u"toplam"_s << u"Toplam 0,00"_s << true;
+    QTest::newRow("toplam") << u"toplam"_s << u"Toplam 0,00"_s << false;
     QTest::newRow("grid") << u"satisekrani1"_s << u"Satış listesi"_s << true;
     QTest::newRow("key panel") << u"hizliurunlerim"_s << u"Hızlı ürün tuşları"_s << true;
     QTest::newRow("logo") << u"Image3"_s << u"TALVIREK web sayfası"_s << true;
@@ -67,10 +67,11 @@ void TestAccessibility::quickKeysSpeakAsButtons() {
 }
 
 void TestAccessibility::totalIsAnnounced() {
-    // The spoken name carries the total; Qt tells screen readers when a name
-    // changes, so the new total is announced.
+    // The spoken name carries the total. Screen readers pass over a label's
+    // changes away from the focus, but speak a notification as it shows.
     ShownScreen s;
     auto* toplam = s.find<QLabel>(u"toplam"_s);
+    QCOMPARE(QAccessible::queryAccessibleInterface(toplam)->role(), QAccessible::Notification);
     QTest::mouseClick(s.find<QWidget>(u"hizlitus2a"_s), Qt::LeftButton);
     QCOMPARE(spoken(toplam, QAccessible::Name), u"Toplam ,45"_s);
     QTest::mouseClick(s.find<QWidget>(u"hizlitus15a"_s), Qt::LeftButton);
@@ -82,9 +83,10 @@ void TestAccessibility::totalIsAnnounced() {
 
 void TestAccessibility::failedReceiptIsNamedWithoutTheFocus() {
     // Shown without the focus, the notice carries its text as its spoken
-    // name (raised as an alert, as a box is, where a screen reader listens).
+    // name, and is spoken as a notification as it shows.
     ShownScreen s;
     auto* notice = s.find<QLabel>(u"fisUyari"_s);
+    QCOMPARE(QAccessible::queryAccessibleInterface(notice)->role(), QAccessible::Notification);
     QVERIFY(!notice->isVisible());
     s.printer.told(false);
     QVERIFY(notice->isVisible());

@@ -18,7 +18,10 @@ public:
     // Starts the display, the window manager and the probe; ok tells if all came up.
     enum Screen { Fixed, Resizable };
 
-    explicit XCounter(const QString& probe, Screen kind = Fixed) {
+    // beforeProbe, if given, starts what must be on the display before the
+    // counter (a screen reader); it says whether that came up.
+    explicit XCounter(const QString& probe, Screen kind = Fixed,
+                      const std::function<bool(const QString& display)>& beforeProbe = {}) {
         const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         const QString xephyr = QStandardPaths::findExecutable(QStringLiteral("Xephyr"));
         const QString wm = QStandardPaths::findExecutable(QStringLiteral("openbox"));
@@ -63,6 +66,10 @@ public:
         const Atom owner = XInternAtom(m_dpy, "WM_S0", False);
         for (int i = 0; i < 400 && XGetSelectionOwner(m_dpy, owner) == None; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (beforeProbe && !beforeProbe(display)) {
+            why = QStringLiteral("what the counter needs first on the display did not start");
+            return;
+        }
         m_program.setProcessEnvironment(env);
         m_program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_program.start(probe, {});

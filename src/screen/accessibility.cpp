@@ -4,7 +4,9 @@
 #include "widgets.h"
 
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QLabel>
+#include <QSet>
 #include <QString>
 #include <QWidget>
 
@@ -28,6 +30,42 @@ constexpr Description descriptions[] = {
     {u"kaapt", u"Kapat", u"Programı hemen kapatır"},
 };
 
+// Labels a screen reader speaks though they never have the focus: readers
+// pass over a label's changes, but speak a notification each time it shows.
+QSet<const QObject*>& spokenLabels() {
+    static QSet<const QObject*> labels;
+    return labels;
+}
+
+class SpokenLabel final : public QAccessibleWidget {
+public:
+    explicit SpokenLabel(QWidget* label) : QAccessibleWidget(label, QAccessible::Notification) {}
+};
+
+QAccessibleInterface* spokenLabelFactory(const QString&, QObject* object) {
+    return spokenLabels().contains(object) ? new SpokenLabel(static_cast<QWidget*>(object))
+                                           : nullptr;
+}
+
+// Makes a label spoken as a notification. An interface made for it before
+// (with a screen reader listening, Qt makes one as the label gets its text)
+// is dropped, so that the next one asked for is the notification.
+void speakAsNotification(QLabel* label) {
+    static const bool installed = (QAccessible::installFactory(spokenLabelFactory), true);
+    Q_UNUSED(installed);
+    if (spokenLabels().contains(label))
+        return;
+    spokenLabels().insert(label);
+    QObject::connect(label, &QObject::destroyed, [label] { spokenLabels().remove(label); });
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(label);
+    if (face && face->role() != QAccessible::Notification)
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(face));
+}
+
+void sayShown(QWidget* label) {
+    QAccessibleEvent shown(label, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&shown);
+}
 } // namespace
 
 namespace erisim {
@@ -52,15 +90,17 @@ void describeControls(QWidget* window) {
     }
 }
 
+// The name alone: spoken after every scan, a description would be said each time too.
 void announceTotal(QLabel* toplam, const QString& total) {
+    speakAsNotification(toplam);
     toplam->setAccessibleName(QStringLiteral("Toplam ") + total);
-    toplam->setAccessibleDescription(QStringLiteral("Satışın toplam tutarı, Türk lirası"));
+    if (toplam->isVisible())
+        sayShown(toplam);
 }
 
 void announceNotice(QLabel* notice) {
+    speakAsNotification(notice);
     notice->setAccessibleName(notice->text());
-    QAccessibleEvent alert(notice, QAccessible::Alert);
-    QAccessible::updateAccessibility(&alert);
 }
 
 } // namespace erisim

@@ -10,9 +10,9 @@ class QWidget;
 namespace erisim {
 // Names and describes the controls of the window, found by object name.
 void describeControls(QWidget* window);
-// Gives the total label its spoken text for the new total, which a screen
-// reader announces as the name changes.
+// Gives the total label its spoken text for the new total, and has a screen
+// reader speak it though the focus stays in the barcode field.
 void announceTotal(QLabel* toplam, const QString& total);
-// A notice that has just come up on screen, spoken as an alert.
+// Readies a notice to be spoken, with its text, each time it is shown.
 void announceNotice(QLabel* notice);
 } // namespace erisim

@@ -107,6 +107,7 @@ void Satis::buildControls() {
     fillBackground(fisUyari, rgb(255, 191, 0));
     recolour(fisUyari, {{QPalette::WindowText, rgb(160, 0, 0)}});
     fisUyari->hide();
+    erisim::announceNotice(fisUyari);
 
     place(Label4[1], Frame1);
     place(toplam, Frame1);
@@ -197,8 +198,6 @@ void Satis::showReceiptFailed(bool failed) {
     if (fisUyari->isVisible() == failed)
         return;
     fisUyari->setVisible(failed);
-    if (failed)
-        erisim::announceNotice(fisUyari);
 }
 
 void Satis::yukle() {
