@@ -10,7 +10,8 @@
 //             their picture) focus box|window|- (the box or the window behind
 //             it has the keyboard, or nothing of the counter)
 //             changes N (the window's state changes so far) moves N (the
-//             window's moves so far, the counter's own included)
+//             window's moves so far, the counter's own included) yazdir N
+//             (YAZDIR presses the counter has handled)
 //   places -> NAME X,Y,W,H ... : every visible control of the layout, in the
 //             window's own pixels
 //   grid   -> same|differs ROWS FIRST-LAST fonts HEADER/GRID: the sale grid as
@@ -19,8 +20,11 @@
 //   activate -> ok: asks the window manager for the keyboard
 //   stall MS -> (no answer): keeps the counter busy for MS milliseconds, as a
 //               slow moment of the machine would
+#include "app/closing.h"
 #include "app/counter.h"
 #include "app/displayguard.h"
+#include "app/quitsignals.h"
+#include "print/receiptprinter.h"
 #include "screen/boxlayer.h"
 #include "screen/layouttable.h"
 #include "screen/messagebox.h"
@@ -66,6 +70,7 @@ QString where(Satis& satis) {
 // The window's state changes (normal, maximized, ...) and moves, as Qt reports them.
 int stateChanges = 0;
 int moves = 0;
+int yazdirPresses = 0;
 
 QString state(Satis& satis) {
     QStringList codes;
@@ -98,7 +103,7 @@ QString state(Satis& satis) {
                                 : QStringLiteral("window");
     return QStringLiteral("lines %1 field %2 box %3 screen %4,%5 active %6 window %7,%8,%9,%10"
                           " shown %11 margins %12,%13,%14,%15 pictures %16 focus %17 changes %18"
-                          " moves %19")
+                          " moves %19 yazdir %20")
         .arg(codes.isEmpty() ? QStringLiteral("-") : codes.join(u','),
              text.isEmpty() ? QStringLiteral("-") : text, box)
         .arg(screen.width())
@@ -116,7 +121,8 @@ QString state(Satis& satis) {
         .arg(pictures)
         .arg(focused)
         .arg(stateChanges)
-        .arg(moves);
+        .arg(moves)
+        .arg(yazdirPresses);
 }
 
 QString gridCheck(Satis& satis) {
@@ -181,8 +187,13 @@ int main(int argc, char* argv[]) {
     displayguard::DisplayGuard guard(argc, argv);
     QApplication app(argc, argv);
     guard.release();
-    Counter counter;
+    // Its receipts go to the desktop's printer and it ends as the program does.
+    SystemPrinter printer;
+    Counter counter(&printer);
+    quitsignals::install();
     Satis& satis = counter.window();
+    QObject::connect(satis.findChild<QAbstractButton*>(QStringLiteral("nakit")),
+                     &QAbstractButton::clicked, [] { ++yazdirPresses; });
     struct StateChanges : QObject {
         bool eventFilter(QObject*, QEvent* event) override {
             if (event->type() == QEvent::WindowStateChange)
@@ -227,5 +238,7 @@ int main(int argc, char* argv[]) {
             out.flush();
         }
     });
-    return app.exec();
+    const int status = app.exec();
+    input.setEnabled(false);
+    return closing::endRun(counter, printer, status);
 }

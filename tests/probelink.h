@@ -78,6 +78,14 @@ public:
     }
 
     bool running() const { return m_program.state() == QProcess::Running; }
+    qint64 pid() const { return m_program.processId(); }
+    // Waits for the probe to end by itself; its exit code, or -1 if it did not
+    // end within the time or crashed.
+    int waitForEnd(int ms) {
+        if (!m_program.waitForFinished(ms) || m_program.exitStatus() != QProcess::NormalExit)
+            return -1;
+        return m_program.exitCode();
+    }
 
 protected:
     QProcess m_program;

@@ -358,7 +358,7 @@ void TestPrintCups::printsTheReceiptOfASale() {
     QVERIFY2(!document.isEmpty(), "no job reached the queue");
     QVERIFY(CupsLibrary::loaded());
     // Followed to the end: printed, and nothing told.
-    QVERIFY(outcomes.wait(30000) || !outcomes.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!outcomes.isEmpty(), 30000);
     QCOMPARE(outcomes.first().first().toBool(), true);
     QVERIFY(!noticeShown(satis));
     int pages = 0;
@@ -576,8 +576,13 @@ void TestPrintCups::rawQueueGetsEscPos() {
     ShownScreen shown(ShownScreen::Setup{.clock = &clock, .systemPrinter = true});
     Satis& satis = shown.satis;
     ringUpTheSale(satis);
+    QSignalSpy outcomes(&satis, &Satis::receiptOutcome);
     const QString document = printAndWait(satis);
     QVERIFY2(!document.isEmpty(), "no job reached the queue");
+    // Followed to the end: printed, and nothing told.
+    QTRY_VERIFY_WITH_TIMEOUT(!outcomes.isEmpty(), 30000);
+    QCOMPARE(outcomes.first().first().toBool(), true);
+    QVERIFY(!noticeShown(satis));
     QFile file(document);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QByteArray bytes = file.readAll();
