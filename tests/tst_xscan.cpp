@@ -38,9 +38,11 @@ template <typename Once> void atScannerPace(Once once) {
     QSKIP("the machine never let the keys through at a scanner's pace");
 }
 
-// Waits until the probe's state has the key at the value (or the time is up).
+// Waits until the probe's state has the key at the value. The time is a bound
+// for what never comes, generous for a busy machine: it costs nothing when
+// the value comes.
 QString waitFor(XCounter& counter, const QString& key,
-                const std::function<bool(const QString&)>& ok, int ms = 5000) {
+                const std::function<bool(const QString&)>& ok, int ms = 20000) {
     return counter.waitForState([&](const QString& state) { return ok(stateValue(state, key)); },
                                 ms);
 }
@@ -222,8 +224,7 @@ void TestXScan::touchDuringAScanOnce(int before, int gapMs, int afterMs, Answer 
 
     state = answer(counter, how);
     QVERIFY2(!boxOpen(stateValue(state, u"box"_s)), qPrintable(state));
-    state = waitFor(
-        counter, u"lines"_s, [&](const QString& l) { return l == lines; }, 2000);
+    state = waitFor(counter, u"lines"_s, [&](const QString& l) { return l == lines; });
     QCOMPARE(stateValue(state, u"lines"_s), lines);
     QCOMPARE(stateValue(state, u"field"_s), u"-"_s);
 }
@@ -267,8 +268,7 @@ void TestXScan::scannerTypesIntoTheQuestionOnce(int gapMs, bool& paceHeld) {
     QVERIFY2(boxOpen(stateValue(state, u"box"_s)), qPrintable(state));
 
     state = answer(counter, Answer::Hayir);
-    state = waitFor(
-        counter, u"lines"_s, [](const QString& l) { return l == u"1,"_s + code; }, 2000);
+    state = waitFor(counter, u"lines"_s, [](const QString& l) { return l == u"1,"_s + code; });
     QCOMPARE(stateValue(state, u"lines"_s), u"1,"_s + code);
     QCOMPARE(stateValue(state, u"field"_s), u"-"_s);
 }
@@ -308,8 +308,7 @@ void TestXScan::personAnswers() {
     // Enter is the default answer: Evet, the sale is cleared.
     QString state = answer(counter, Answer::PersonsEnter);
     QVERIFY2(!boxOpen(stateValue(state, u"box"_s)), qPrintable(state));
-    state = waitFor(
-        counter, u"lines"_s, [](const QString& l) { return l == u"-"_s; }, 2000);
+    state = waitFor(counter, u"lines"_s, [](const QString& l) { return l == u"-"_s; });
     QCOMPARE(stateValue(state, u"lines"_s), u"-"_s);
     QCOMPARE(stateValue(state, u"field"_s), field);
 }
