@@ -209,12 +209,19 @@ struct SchedulerFaults {
     // The question for a queue's paper (the request that asks for
     // media-col-database) is answered "busy" this many times, not passed on.
     int busy = 0;
-    // How the paper question is answered once no longer busy.
-    enum class Paper {
+    // How a question is answered (the paper question once no longer busy).
+    enum class Answer {
         Passed,   // by the scheduler
         Endless,  // an answer that never ends, as fast as it can go
         Trickling // an answer that goes on by a byte every 5 s
-    } paper = Paper::Passed;
+    } answer = Answer::Passed;
+    // The question that gets that answer.
+    enum class Question {
+        Paper,    // the queue's paper: Get-Printer-Attributes for media-col-database
+        Default,  // the scheduler's default queue: CUPS-Get-Default
+        Queue,    // the queue's description: any other Get-Printer-Attributes
+        Document, // the receipt's document: Send-Document
+    } question = Question::Paper;
 };
 
 // Stands between the program and a scheduler's socket, and plays its faults.
@@ -282,7 +289,7 @@ private:
                                                 "chunked\r\n\r\n") +
                                   chunk(start)))
             return;
-        const bool trickling = m_faults.paper == SchedulerFaults::Paper::Trickling;
+        const bool trickling = m_faults.answer == SchedulerFaults::Answer::Trickling;
         const QByteArray block = chunk(trickling ? attribute.left(1) : attribute.repeated(64));
         qsizetype at = 0;
         while (!m_threads.stopping()) {
@@ -327,13 +334,22 @@ private:
             const QByteArray body = pending.mid(end + 4, length);
             pending.remove(0, end + 4 + length);
             m_continued = false;
-            const bool paperQuestion = body.size() > 4 && body.at(2) == 0 && body.at(3) == 0x0b &&
-                                       body.contains("media-col-database");
+            const int operation =
+                body.size() > 4 ? (quint8(body.at(2)) << 8) | quint8(body.at(3)) : 0;
+            const bool paperQuestion =
+                operation == 0x000b && body.contains("media-col-database");
+            using Question = SchedulerFaults::Question;
+            const bool faulted =
+                m_faults.answer != SchedulerFaults::Answer::Passed &&
+                ((m_faults.question == Question::Paper && paperQuestion) ||
+                 (m_faults.question == Question::Default && operation == 0x4001) ||
+                 (m_faults.question == Question::Queue && operation == 0x000b && !paperQuestion) ||
+                 (m_faults.question == Question::Document && operation == 0x0006));
             if (paperQuestion && m_busyLeft > 0) {
                 --m_busyLeft;
                 if (!writeAll(client, ippStatusOnly(body, 0x0507))) // server-error-busy
                     return false;
-            } else if (paperQuestion && m_faults.paper != SchedulerFaults::Paper::Passed) {
+            } else if (faulted) {
                 answerForEver(client, body);
                 return false;
             } else if (!writeAll(server, headers + body)) {
@@ -346,7 +362,7 @@ private:
     void relay(int client) {
         const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un address = addressOf(m_upstream);
-        bool passThrough = m_faults.busy == 0 && m_faults.paper == SchedulerFaults::Paper::Passed;
+        bool passThrough = m_faults.busy == 0 && m_faults.answer == SchedulerFaults::Answer::Passed;
         QByteArray pending;
         if (::connect(server, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
             char buffer[65536];

@@ -86,6 +86,7 @@ private slots:
     void faultsAreToldAndLeaveTheSale();
     void printerSwitchedOffIsToldAndGetsNothingLate();
     void schedulerAskingForALogInIsAFault();
+    void endlessAnswerIsCutAtItsSize_data();
     void endlessAnswerIsCutAtItsSize();
     void tricklingAnswerEndsAtTheBound();
     void noticeGoesWithTheNextReceiptOrTemizle_data();
@@ -754,12 +755,23 @@ qint64 residentKiB() {
 }
 } // namespace
 
+void TestPrintCups::endlessAnswerIsCutAtItsSize_data() {
+    using Question = SchedulerFaults::Question;
+    QTest::addColumn<Question>("question");
+    QTest::newRow("the scheduler's default queue") << Question::Default;
+    QTest::newRow("the queue's description") << Question::Queue;
+    QTest::newRow("the queue's paper") << Question::Paper;
+    QTest::newRow("the answer to the document") << Question::Document;
+}
+
 void TestPrintCups::endlessAnswerIsCutAtItsSize() {
-    // The queue's paper comes in an answer that never ends: read no further
-    // than a few MiB, it is a fault like the others, and memory stays flat.
+    // An answer that never ends: read no further than a few MiB, it is a
+    // fault like the others, memory stays flat, and no job is left behind.
+    QFETCH(SchedulerFaults::Question, question);
     const QString relay = m_root.path() + u"/endless.sock"_s;
     SchedulerFaults faults;
-    faults.paper = SchedulerFaults::Paper::Endless;
+    faults.answer = SchedulerFaults::Answer::Endless;
+    faults.question = question;
     SchedulerRelay endless(relay, m_socket, faults);
     QVERIFY(endless.ok);
     qputenv("CUPS_SERVER", QFile::encodeName(relay));
@@ -778,6 +790,8 @@ void TestPrintCups::endlessAnswerIsCutAtItsSize() {
     QCOMPARE(outcomes.first().first().toBool(), false);
     QVERIFY(noticeShown(satis));
     QVERIFY2(grown < 64 * 1024, qPrintable(QString::number(grown)));
+    QTRY_COMPARE_WITH_TIMEOUT(run(u"lpstat"_s, {u"-h"_s, m_server, u"-o"_s}).trimmed(), QString(),
+                              10000);
 }
 
 void TestPrintCups::tricklingAnswerEndsAtTheBound() {
@@ -787,7 +801,7 @@ void TestPrintCups::tricklingAnswerEndsAtTheBound() {
         QSKIP("a minute: run as tst_printcups@silence");
     const QString relay = m_root.path() + u"/trickle.sock"_s;
     SchedulerFaults faults;
-    faults.paper = SchedulerFaults::Paper::Trickling;
+    faults.answer = SchedulerFaults::Answer::Trickling;
     SchedulerRelay trickling(relay, m_socket, faults);
     QVERIFY(trickling.ok);
     qputenv("CUPS_SERVER", QFile::encodeName(relay));

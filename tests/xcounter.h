@@ -54,6 +54,14 @@ public:
             }
             display = u':' + QString::fromLatin1(m_nested.readAllStandardOutput()).trimmed();
         }
+        // A window may go between our asking for it and for its properties
+        // (the counter's, as it closes): Xlib's default would end the test.
+        static XErrorHandler xlibs = nullptr;
+        XErrorHandler before = XSetErrorHandler([](Display* dpy, XErrorEvent* error) {
+            return error->error_code == BadWindow || !xlibs ? 0 : xlibs(dpy, error);
+        });
+        if (!xlibs)
+            xlibs = before;
         m_dpy = XOpenDisplay(display.toLatin1().constData());
         if (!m_dpy) {
             why = QStringLiteral("cannot open ") + display;

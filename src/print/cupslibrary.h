@@ -5,24 +5,20 @@
 
 #include <cups/cups.h>
 
-// Every libcups function the printing code calls.
+// Every libcups function the printing code calls, and those the print tests
+// ask the scheduler with (cupsDoRequest, cupsGetJobs2, cupsFreeJobs).
 #define TALVIREK_CUPS_FUNCTIONS(X)                                                                 \
     X(cupsAddOption)                                                                               \
-    X(cupsCancelJob2)                                                                              \
     X(cupsDoRequest)                                                                               \
     X(cupsEncodeOptions2)                                                                          \
     X(cupsEncryption)                                                                              \
-    X(cupsFinishDocument)                                                                          \
-    X(cupsFreeDests)                                                                               \
     X(cupsFreeJobs)                                                                                \
     X(cupsFreeOptions)                                                                             \
     X(cupsGetJobs2)                                                                                \
-    X(cupsGetNamedDest)                                                                            \
-    X(cupsGetOption)                                                                               \
+    X(cupsParseOptions)                                                                            \
     X(cupsSendRequest)                                                                             \
     X(cupsServer)                                                                                  \
     X(cupsSetPasswordCB2)                                                                          \
-    X(cupsStartDocument)                                                                           \
     X(cupsUser)                                                                                    \
     X(cupsWriteRequestData)                                                                        \
     X(httpAssembleURIf)                                                                            \
@@ -33,18 +29,24 @@
     X(httpSetTimeout)                                                                              \
     X(httpUpdate)                                                                                  \
     X(ippAddInteger)                                                                               \
+    X(ippAddBoolean)                                                                               \
     X(ippAddString)                                                                                \
     X(ippAddStrings)                                                                               \
+    X(ippAttributeString)                                                                          \
     X(ippDelete)                                                                                   \
     X(ippFindAttribute)                                                                            \
+    X(ippFirstAttribute)                                                                           \
     X(ippGetCollection)                                                                            \
     X(ippGetCount)                                                                                 \
+    X(ippGetGroupTag)                                                                              \
     X(ippGetInteger)                                                                               \
+    X(ippGetName)                                                                                  \
     X(ippGetStatusCode)                                                                            \
     X(ippGetString)                                                                                \
     X(ippLength)                                                                                   \
     X(ippNew)                                                                                      \
     X(ippNewRequest)                                                                               \
+    X(ippNextAttribute)                                                                            \
     X(ippReadIO)                                                                                   \
     X(ippPort)                                                                                     \
     X(pwgMediaForLegacy)                                                                           \

@@ -2,6 +2,8 @@
 
 #include "cupslibrary.h"
 #include "hostlookup.h"
+#include "ippexchange.h"
+#include "lpoptions.h"
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -13,11 +15,21 @@
 #include <iterator>
 #include <thread>
 
+// Names of options are the same whatever the case of their ASCII letters, as in libcups.
 QString QueueInfo::option(const QString& key) const {
     for (const auto& [k, v] : options)
-        if (k == key)
+        if (lpoptions::sameName(k.toUtf8(), key.toUtf8()))
             return v;
     return {};
+}
+
+void QueueInfo::setOption(const QString& key, const QString& value) {
+    for (auto& [k, v] : options)
+        if (lpoptions::sameName(k.toUtf8(), key.toUtf8())) {
+            v = value;
+            return;
+        }
+    options.append({key, value});
 }
 
 namespace {
@@ -64,10 +76,11 @@ std::optional<Margins> listedMargins(ipp_t* attributes, int width, int length) {
 
 // The paper a receipt goes on: the user's own default (lpoptions -o media=...
 // or PageSize=...), else the queue's default as the queue itself names it.
-std::optional<QueuePaper> paperOf(cups_dest_t* dest, ipp_t* attributes) {
-    const char* wanted = cups().cupsGetOption("media", dest->num_options, dest->options);
-    if (!wanted)
-        wanted = cups().cupsGetOption("PageSize", dest->num_options, dest->options);
+std::optional<QueuePaper> paperOf(const QueueInfo& queue, ipp_t* attributes) {
+    QByteArray chosen = queue.option(QStringLiteral("media")).toUtf8();
+    if (chosen.isEmpty())
+        chosen = queue.option(QStringLiteral("PageSize")).toUtf8();
+    const char* wanted = chosen.isEmpty() ? nullptr : chosen.constData();
     if (!wanted)
         wanted = cups().ippGetString(
             cups().ippFindAttribute(attributes, "media-default", IPP_TAG_ZERO), 0, nullptr);
@@ -93,28 +106,6 @@ std::optional<QueuePaper> paperOf(cups_dest_t* dest, ipp_t* attributes) {
     if (!receiptFits(paper))
         return std::nullopt;
     return paper;
-}
-
-// Reads an answer for ippReadIO: all the bytes it asks for (it takes a short
-// read for the end), and never more than the bytes left.
-struct BoundedReading {
-    http_t* http;
-    std::size_t left;
-};
-ssize_t readBounded(void* context, ipp_uchar_t* buffer, std::size_t bytes) {
-    auto* reading = static_cast<BoundedReading*>(context);
-    if (bytes > reading->left)
-        return -1;
-    std::size_t got = 0;
-    while (got < bytes) {
-        const ssize_t n =
-            cups().httpRead2(reading->http, reinterpret_cast<char*>(buffer) + got, bytes - got);
-        if (n <= 0)
-            break;
-        got += std::size_t(n);
-    }
-    reading->left -= got;
-    return got > 0 ? ssize_t(got) : -1;
 }
 
 // Nothing in printing asks anyone for anything: a scheduler that wants a
@@ -147,42 +138,12 @@ bool CupsQueue::succeeded(ipp_t* response) {
     return response && cups().ippGetStatusCode(response) <= IPP_STATUS_OK_EVENTS_COMPLETE;
 }
 
-ipp_t* CupsQueue::ask(ipp_t* request, const char* resource) {
-    // As libcups's cupsDoRequest, but reading the answer ourselves: libcups
-    // keeps whatever a scheduler sends, and an answer that never ends would
-    // take the memory. A log-in asked for is refused by our password callback.
+ipp_t* CupsQueue::ask(ipp_t* request, const char* resource, const QByteArray& document) {
     if (!m_http || m_cut || m_broken) {
         cups().ippDelete(request);
         return nullptr;
     }
-    http_status_t status =
-        cups().cupsSendRequest(m_http, request, resource, cups().ippLength(request));
-    cups().ippDelete(request);
-    if (status != HTTP_STATUS_CONTINUE && status != HTTP_STATUS_OK) {
-        m_broken = true;
-        return nullptr;
-    }
-    do
-        status = cups().httpUpdate(m_http);
-    while (status == HTTP_STATUS_CONTINUE);
-    if (status != HTTP_STATUS_OK) {
-        // Its body is not read (it may not end): the connection goes with it.
-        m_broken = true;
-        return nullptr;
-    }
-    ipp_t* response = cups().ippNew();
-    BoundedReading reading{m_http, largestAnswer};
-    ipp_state_t state = IPP_STATE_IDLE;
-    while ((state = cups().ippReadIO(&reading, readBounded, 1, nullptr, response)) !=
-           IPP_STATE_DATA)
-        if (state == IPP_STATE_ERROR)
-            break;
-    if (state == IPP_STATE_ERROR) {
-        cups().ippDelete(response);
-        m_broken = true;
-        return nullptr;
-    }
-    return response;
+    return ippexchange::ask(m_http, request, resource, document, largestAnswer, m_broken);
 }
 
 int CupsQueue::keepWaiting(http_t*, void*) {
@@ -215,14 +176,14 @@ bool CupsQueue::connect() {
     return !m_cut && m_cutFd >= 0;
 }
 
-ipp_t* CupsQueue::paperAttributes(cups_dest_t* dest) {
+ipp_t* CupsQueue::paperAttributes(const QueueInfo& queue) {
     // libcups's own way to these (cupsCopyDestInfo) sleeps for up to half a
     // minute at a time while the scheduler says it is busy, deaf to a cut.
     constexpr int busyTries = 5;
-    const char* uri =
-        cups().cupsGetOption("printer-uri-supported", dest->num_options, dest->options);
-    if (!uri)
+    const QByteArray supported = queue.option(QStringLiteral("printer-uri-supported")).toUtf8();
+    if (supported.isEmpty())
         return nullptr;
+    const char* uri = supported.constData();
     static const char* const wanted[] = {"media-default", "media-col-database"};
     for (int attempt = 1; !m_cut; ++attempt) {
         ipp_t* request = cups().ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
@@ -271,29 +232,106 @@ int CupsQueue::createJob(const QByteArray& queue, const QByteArray& title, int c
     return job;
 }
 
+bool CupsQueue::sendDocument(const QByteArray& queue, int job, const QByteArray& title,
+                             const char* format, const QByteArray& document) {
+    // As libcups's cupsStartDocument and cupsFinishDocument, in one request
+    // of known length whose answer is read here.
+    char uri[HTTP_MAX_URI];
+    cups().httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,
+                            "/printers/%s", queue.constData());
+    ipp_t* request = cups().ippNewRequest(IPP_OP_SEND_DOCUMENT);
+    cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    cups().ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job);
+    cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                        cups().cupsUser());
+    cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "document-name", nullptr,
+                        title.constData());
+    cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr,
+                        format);
+    cups().ippAddBoolean(request, IPP_TAG_OPERATION, "last-document", 1);
+    const QByteArray resource = QByteArrayLiteral("/printers/") + queue;
+    ipp_t* response = ask(request, resource.constData(), document);
+    const bool sent = succeeded(response);
+    cups().ippDelete(response);
+    return sent;
+}
+
+QByteArray CupsQueue::schedulersDefault() {
+    ipp_t* request = cups().ippNewRequest(IPP_OP_CUPS_GET_DEFAULT);
+    cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                        nullptr, "printer-name");
+    ipp_t* response = ask(request, "/");
+    QByteArray name;
+    if (succeeded(response))
+        name = cups().ippGetString(cups().ippFindAttribute(response, "printer-name", IPP_TAG_NAME),
+                                   0, nullptr);
+    cups().ippDelete(response);
+    return name;
+}
+
+std::optional<QueueInfo> CupsQueue::describe(const QByteArray& name) {
+    // The queue's description as lpstat shows it: every "-default" attribute
+    // is an option under its plain name (talvirek-columns, media), the rest
+    // under their own.
+    char uri[HTTP_MAX_URI];
+    cups().httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,
+                            "/printers/%s", name.constData());
+    static const char* const wanted[] = {"printer-defaults", "printer-make-and-model",
+                                         "printer-name", "printer-uri-supported"};
+    ipp_t* request = cups().ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                        cups().cupsUser());
+    cups().ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                         int(std::size(wanted)), nullptr, wanted);
+    ipp_t* response = ask(request, "/");
+    if (!succeeded(response)) {
+        cups().ippDelete(response);
+        return std::nullopt;
+    }
+    QueueInfo info;
+    info.name = QString::fromUtf8(name);
+    for (ipp_attribute_t* a = cups().ippFirstAttribute(response); a;
+         a = cups().ippNextAttribute(response)) {
+        const char* attribute = cups().ippGetName(a);
+        if (!attribute || cups().ippGetGroupTag(a) != IPP_TAG_PRINTER)
+            continue;
+        QByteArray key(attribute);
+        if (key.endsWith("-default"))
+            key.chop(8);
+        char value[2048];
+        cups().ippAttributeString(a, value, sizeof value);
+        info.setOption(QString::fromUtf8(key), QString::fromUtf8(value));
+    }
+    cups().ippDelete(response);
+    return info;
+}
+
 std::optional<QueueInfo> CupsQueue::defaultQueue() {
     if (!m_http || m_cut)
         return std::nullopt;
-    cups_dest_t* dest = cups().cupsGetNamedDest(m_http, nullptr, nullptr);
-    if (!dest)
+    // The user's own choice first, as lp makes it; then the scheduler's.
+    lpoptions::Destination chosen;
+    if (const auto mine = lpoptions::userDefault())
+        chosen = *mine;
+    else
+        chosen.name = schedulersDefault();
+    if (chosen.name.isEmpty() || m_cut)
         return std::nullopt;
-    QueueInfo info;
-    info.name = QString::fromUtf8(dest->name);
-    for (int i = 0; i < dest->num_options; ++i)
-        info.options.append(
-            {QString::fromUtf8(dest->options[i].name), QString::fromUtf8(dest->options[i].value)});
+    std::optional<QueueInfo> info = describe(chosen.name);
+    if (!info || m_cut)
+        return std::nullopt;
+    for (const auto& [key, value] : lpoptions::optionsFor(chosen))
+        info->setOption(QString::fromUtf8(key), QString::fromUtf8(value));
     // CUPS names a queue without a driver this way: what it is sent, it prints as it is.
-    const char* model =
-        cups().cupsGetOption("printer-make-and-model", dest->num_options, dest->options);
-    info.raw = model && std::strcmp(model, "Local Raw Printer") == 0;
-    if (!info.raw && !m_cut) {
-        if (ipp_t* attributes = paperAttributes(dest)) {
-            if (const auto paper = paperOf(dest, attributes))
-                info.paper = *paper;
+    info->raw = info->option(QStringLiteral("printer-make-and-model")) == u"Local Raw Printer";
+    if (!info->raw && !m_cut) {
+        if (ipp_t* attributes = paperAttributes(*info)) {
+            if (const auto paper = paperOf(*info, attributes))
+                info->paper = *paper;
             cups().ippDelete(attributes);
         }
     }
-    cups().cupsFreeDests(1, dest);
     if (m_cut)
         return std::nullopt;
     return info;
@@ -308,17 +346,63 @@ void CupsQueue::cancelAbandoned(const QByteArray& queue, int job, const QByteArr
     // Two seconds of silence and the cancel is given up too.
     cups().httpSetTimeout(
         http, 2.0, [](http_t*, void*) { return 0; }, nullptr);
+    char uri[HTTP_MAX_URI];
+    cups().httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,
+                            "/printers/%s", queue.constData());
+    auto request = [&](ipp_op_t operation) {
+        ipp_t* r = cups().ippNewRequest(operation);
+        cups().ippAddString(r, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+        cups().ippAddString(r, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                            cups().cupsUser());
+        return r;
+    };
+    bool broken = false;
+    auto cancel = [&](int id) {
+        ipp_t* r = request(IPP_OP_CANCEL_JOB);
+        cups().ippAddInteger(r, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", id);
+        cups().ippDelete(ippexchange::ask(http, r, "/jobs/", {}, largestAnswer, broken));
+    };
     if (job > 0) {
-        cups().cupsCancelJob2(http, queue.constData(), job, 0);
+        cancel(job);
     } else {
-        cups_job_t* jobs = nullptr;
-        const int count =
-            cups().cupsGetJobs2(http, &jobs, queue.constData(), 1, CUPS_WHICHJOBS_ACTIVE);
-        for (int i = 0; i < count; ++i)
-            if (jobs[i].size == 0 && jobs[i].creation_time >= since - 1 && jobs[i].title &&
-                title == jobs[i].title)
-                cups().cupsCancelJob2(http, queue.constData(), jobs[i].id, 0);
-        cups().cupsFreeJobs(count, jobs);
+        static const char* const wanted[] = {"job-id", "job-k-octets", "job-name",
+                                             "time-at-creation"};
+        ipp_t* r = request(IPP_OP_GET_JOBS);
+        cups().ippAddBoolean(r, IPP_TAG_OPERATION, "my-jobs", 1);
+        cups().ippAddStrings(r, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                             int(std::size(wanted)), nullptr, wanted);
+        ipp_t* jobs = ippexchange::ask(http, r, "/", {}, largestAnswer, broken);
+        // The answer lists each job's attributes in a group of their own.
+        QList<int> ours;
+        int id = 0, octets = -1, created = 0;
+        QByteArray name;
+        auto take = [&] {
+            if (id > 0 && octets == 0 && created >= since - 1 && name == title)
+                ours.append(id);
+            id = 0, octets = -1, created = 0;
+            name.clear();
+        };
+        for (ipp_attribute_t* a = jobs ? cups().ippFirstAttribute(jobs) : nullptr; a;
+             a = cups().ippNextAttribute(jobs)) {
+            const char* attribute = cups().ippGetName(a);
+            if (!attribute) {
+                take(); // a separator between two jobs
+                continue;
+            }
+            if (std::strcmp(attribute, "job-id") == 0)
+                id = cups().ippGetInteger(a, 0);
+            else if (std::strcmp(attribute, "job-k-octets") == 0)
+                octets = cups().ippGetInteger(a, 0);
+            else if (std::strcmp(attribute, "time-at-creation") == 0)
+                created = cups().ippGetInteger(a, 0);
+            else if (std::strcmp(attribute, "job-name") == 0)
+                name = cups().ippGetString(a, 0, nullptr);
+        }
+        take();
+        cups().ippDelete(jobs);
+        for (const int abandoned : ours)
+            if (!broken)
+                cancel(abandoned);
     }
     cups().httpClose(http);
 }
@@ -342,16 +426,7 @@ int CupsQueue::send(const QueueInfo& queue, const QByteArray& document, const ch
             cancelAbandoned(name, 0, jobTitle, asked);
         return 0;
     }
-    bool sent = false;
-    if (cups().cupsStartDocument(m_http, name.constData(), job, jobTitle.constData(), format, 1) ==
-        HTTP_STATUS_CONTINUE) {
-        const bool written =
-            cups().cupsWriteRequestData(m_http, document.constData(),
-                                        std::size_t(document.size())) == HTTP_STATUS_CONTINUE;
-        sent =
-            cups().cupsFinishDocument(m_http, name.constData()) <= IPP_STATUS_OK_EVENTS_COMPLETE &&
-            written;
-    }
+    const bool sent = sendDocument(name, job, jobTitle, format, document);
     if (!sent)
         cancelAbandoned(name, job, jobTitle, asked);
     return sent ? job : 0;

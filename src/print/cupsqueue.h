@@ -14,7 +14,6 @@
 #include <optional>
 
 typedef struct _http_s http_t;
-typedef struct cups_dest_s cups_dest_t;
 typedef struct _ipp_s ipp_t;
 typedef struct cups_option_s cups_option_t;
 
@@ -37,6 +36,7 @@ struct QueueInfo {
     QueuePaper paper;
     QList<QPair<QString, QString>> options; // the queue's default options
     QString option(const QString& key) const;
+    void setOption(const QString& key, const QString& value);
 };
 
 class CupsQueue {
@@ -76,17 +76,25 @@ public:
 
 private:
     static int keepWaiting(http_t* http, void* self);
-    // Sends a request (freed here) and reads its answer, at most
-    // largestAnswer bytes; the answer (owned by the caller) or nothing.
-    ipp_t* ask(ipp_t* request, const char* resource);
+    // Sends a request (freed here), with its document if any, and reads its
+    // answer, at most largestAnswer bytes; the answer (owned by the caller)
+    // or nothing.
+    ipp_t* ask(ipp_t* request, const char* resource, const QByteArray& document = {});
     // Whether an answer was an IPP success.
     static bool succeeded(ipp_t* response);
+    // The scheduler's default queue, or nothing.
+    QByteArray schedulersDefault();
+    // The queue's description and default options, or nothing.
+    std::optional<QueueInfo> describe(const QByteArray& name);
     // What the queue says of its paper (media-default, media-col-database),
     // or nothing; owned by the caller.
-    ipp_t* paperAttributes(cups_dest_t* dest);
+    ipp_t* paperAttributes(const QueueInfo& queue);
     // Asks for a job on the queue; its number, or 0.
     int createJob(const QByteArray& queue, const QByteArray& title, int count,
                   cups_option_t* options);
+    // Sends the job's one document; whether the scheduler took it.
+    bool sendDocument(const QByteArray& queue, int job, const QByteArray& title,
+                      const char* format, const QByteArray& document);
     // A job begun and never finished would wait as "incoming" for a quarter
     // of an hour: it is cancelled on a connection of its own, briefly. Where
     // the scheduler's answer with its number was cut off (job 0), ours are
