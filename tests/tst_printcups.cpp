@@ -13,11 +13,13 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -82,6 +84,8 @@ private slots:
     void printsOnTheQueuesOwnPaper();
     void rawQueueGetsEscPos_data();
     void rawQueueGetsEscPos();
+    void goesToTheDesktopsDefault_data();
+    void goesToTheDesktopsDefault();
     void faultsAreToldAndLeaveTheSale_data();
     void faultsAreToldAndLeaveTheSale();
     void printerSwitchedOffIsToldAndGetsNothingLate();
@@ -612,6 +616,75 @@ void TestPrintCups::rawQueueGetsEscPos() {
     const QString totalLine = printed.last();
     QCOMPARE(totalLine.indexOf(u"TOPLAM"_s), stop);
     QCOMPARE(totalLine.indexOf(u"13,45"_s) % stop, 0);
+}
+
+enum class Chosen { Scheduler, Lpdest, Printer, PrinterLp, UserFile, SystemFile, Missing };
+
+void TestPrintCups::goesToTheDesktopsDefault_data() {
+    QTest::addColumn<Chosen>("chosen");
+    QTest::addColumn<QString>("queue"); // where the receipt goes; empty: nowhere
+    QTest::newRow("the scheduler's default") << Chosen::Scheduler << u"fis"_s;
+    QTest::newRow("LPDEST") << Chosen::Lpdest << u"diger"_s;
+    QTest::newRow("PRINTER") << Chosen::Printer << u"diger"_s;
+    QTest::newRow("PRINTER=lp: the scheduler's") << Chosen::PrinterLp << u"fis"_s;
+    QTest::newRow("the user's lpoptions") << Chosen::UserFile << u"diger"_s;
+    QTest::newRow("the system's lpoptions") << Chosen::SystemFile << u"diger"_s;
+    QTest::newRow("the user's default is gone") << Chosen::Missing << QString();
+}
+
+void TestPrintCups::goesToTheDesktopsDefault() {
+    // As lp chooses: LPDEST, PRINTER, the user's lpoptions, the system's,
+    // then the scheduler's default.
+    QFETCH(Chosen, chosen);
+    QFETCH(QString, queue);
+    addQueue(u"diger"_s, paperPpd(u"TALVIREK A4"_s, u"A4"_s, 210, 297, 6.35, 6.35));
+    const QString userFile = m_root.path() + u"/home/.cups/lpoptions"_s;
+    const QString systemFile = m_root.path() + u"/lpoptions"_s;
+    const auto restore = qScopeGuard([&] {
+        qunsetenv("LPDEST");
+        qunsetenv("PRINTER");
+        QFile::remove(userFile);
+        QFile::remove(systemFile);
+    });
+    auto write = [](const QString& path, const QByteArray& text) {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+    };
+    switch (chosen) {
+    case Chosen::Scheduler:
+        break;
+    case Chosen::Lpdest:
+        qputenv("LPDEST", "diger");
+        qputenv("PRINTER", "fis");
+        break;
+    case Chosen::Printer:
+        qputenv("PRINTER", "diger");
+        break;
+    case Chosen::PrinterLp:
+        qputenv("PRINTER", "lp");
+        break;
+    case Chosen::UserFile: // as lpoptions -d writes it, over the system's
+        QVERIFY(write(userFile, "Dest fis\nDefault diger\n"));
+        QVERIFY(write(systemFile, "Default fis\n"));
+        break;
+    case Chosen::SystemFile:
+        QVERIFY(write(systemFile, "Default diger\n"));
+        break;
+    case Chosen::Missing:
+        QVERIFY(write(userFile, "Default gitti\n"));
+        break;
+    }
+    const int fisBefore = newestJob(u"fis"_s).id, digerBefore = newestJob(u"diger"_s).id;
+    ShownScreen shown(ShownScreen::Setup{.systemPrinter = true});
+    Satis& satis = shown.satis;
+    QSignalSpy outcomes(&satis, &Satis::receiptOutcome);
+    QTest::mouseClick(satis.findChild<QWidget*>(u"hizlitus2a"_s), Qt::LeftButton);
+    pressYazdir(satis);
+    QTRY_VERIFY_WITH_TIMEOUT(!outcomes.isEmpty(), 30000);
+    QCOMPARE(outcomes.first().first().toBool(), !queue.isEmpty());
+    QCOMPARE(newestJob(u"fis"_s).id > fisBefore, queue == u"fis");
+    QCOMPARE(newestJob(u"diger"_s).id > digerBefore, queue == u"diger");
 }
 
 void TestPrintCups::faultsAreToldAndLeaveTheSale_data() {
