@@ -17,8 +17,8 @@ namespace {
 // or time than the whole screen should, is not read at all. A baseline
 // picture of 10000x10000 decodes (scaled) in about 50 ms.
 constexpr qint64 maxPicturePixels = qint64(10000) * 10000;
-// Two pictures are decoded at once while the window is built: two of the
-// costliest allowed still leave the start well under 100 MB.
+// Up to four pictures are decoded at once while the window is built (one a
+// core), each within this much memory for its coefficients.
 constexpr qint64 maxDecodeBytes = qint64(24) << 20;
 // A progressive picture is decoded once for each scan, each going over the
 // picture's blocks: 3000x2000 in the usual ten scans is 1.4 million block

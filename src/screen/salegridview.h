@@ -1,7 +1,8 @@
 #pragma once
 // The sale grid on screen: a read-only view on the sale that shows its header
-// row and lines, sizes its columns from the widths the sale keeps in twips,
-// and always keeps the newest line in view. Touching it selects nothing.
+// row and lines, sizes its columns from the layout table's widths in twips
+// at the window's scale, and always keeps the newest line in view. Touching
+// it selects nothing.
 
 #include <QTableView>
 
@@ -13,7 +14,8 @@ class SaleGridView final : public QTableView {
 public:
     SaleGridView(SaleGrid* grid, const ActiveResize* scaler, QWidget* parent = nullptr);
 
-    // Applies the sale's column widths at the present scale, and row heights for the font.
+    // Applies the layout table's column widths at the present scale, and row
+    // heights for the font.
     void applyScale();
 
 protected:
