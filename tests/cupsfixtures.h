@@ -218,8 +218,8 @@ struct SchedulerFaults {
     // The question that gets that answer.
     enum class Question {
         Paper,    // the queue's paper: Get-Printer-Attributes for media-col-database
-        Default,  // the scheduler's default queue: CUPS-Get-Default
-        Queue,    // the queue's description: any other Get-Printer-Attributes
+        Default,  // the scheduler's default queue and its description: CUPS-Get-Default
+        Queue,    // a queue named by the desktop: any other Get-Printer-Attributes
         Document, // the receipt's document: Send-Document
     } question = Question::Paper;
 };

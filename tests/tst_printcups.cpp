@@ -832,7 +832,7 @@ void TestPrintCups::endlessAnswerIsCutAtItsSize_data() {
     using Question = SchedulerFaults::Question;
     QTest::addColumn<Question>("question");
     QTest::newRow("the scheduler's default queue") << Question::Default;
-    QTest::newRow("the queue's description") << Question::Queue;
+    QTest::newRow("the queue the desktop names (LPDEST)") << Question::Queue;
     QTest::newRow("the queue's paper") << Question::Paper;
     QTest::newRow("the answer to the document") << Question::Document;
 }
@@ -841,6 +841,11 @@ void TestPrintCups::endlessAnswerIsCutAtItsSize() {
     // An answer that never ends: read no further than a few MiB, it is a
     // fault like the others, memory stays flat, and no job is left behind.
     QFETCH(SchedulerFaults::Question, question);
+    // The scheduler's default comes with its description; a queue the
+    // desktop names is described on its own.
+    if (question == SchedulerFaults::Question::Queue)
+        qputenv("LPDEST", "fis");
+    const auto restore = qScopeGuard([] { qunsetenv("LPDEST"); });
     const QString relay = m_root.path() + u"/endless.sock"_s;
     SchedulerFaults faults;
     faults.answer = SchedulerFaults::Answer::Endless;

@@ -256,30 +256,23 @@ bool CupsQueue::sendDocument(const QByteArray& queue, int job, const QByteArray&
     return sent;
 }
 
-QByteArray CupsQueue::schedulersDefault() {
-    ipp_t* request = cups().ippNewRequest(IPP_OP_CUPS_GET_DEFAULT);
-    cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                        nullptr, "printer-name");
-    ipp_t* response = ask(request, "/");
-    QByteArray name;
-    if (succeeded(response))
-        name = cups().ippGetString(cups().ippFindAttribute(response, "printer-name", IPP_TAG_NAME),
-                                   0, nullptr);
-    cups().ippDelete(response);
-    return name;
-}
-
 std::optional<QueueInfo> CupsQueue::describe(const QByteArray& name) {
     // The queue's description as lpstat shows it: every "-default" attribute
     // is an option under its plain name (talvirek-columns, media), the rest
-    // under their own.
-    char uri[HTTP_MAX_URI];
-    cups().httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,
-                            "/printers/%s", name.constData());
+    // under their own. The scheduler's default (no name) answers with its
+    // description too: one question either way.
     static const char* const wanted[] = {"printer-defaults", "printer-make-and-model",
                                          "printer-name", "printer-uri-supported"};
-    ipp_t* request = cups().ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-    cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ipp_t* request = nullptr;
+    if (name.isEmpty()) {
+        request = cups().ippNewRequest(IPP_OP_CUPS_GET_DEFAULT);
+    } else {
+        char uri[HTTP_MAX_URI];
+        cups().httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost",
+                                0, "/printers/%s", name.constData());
+        request = cups().ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+        cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    }
     cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
                         cups().cupsUser());
     cups().ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
@@ -290,7 +283,6 @@ std::optional<QueueInfo> CupsQueue::describe(const QByteArray& name) {
         return std::nullopt;
     }
     QueueInfo info;
-    info.name = QString::fromUtf8(name);
     for (ipp_attribute_t* a = cups().ippFirstAttribute(response); a;
          a = cups().ippNextAttribute(response)) {
         const char* attribute = cups().ippGetName(a);
@@ -304,6 +296,9 @@ std::optional<QueueInfo> CupsQueue::describe(const QByteArray& name) {
         info.setOption(QString::fromUtf8(key), QString::fromUtf8(value));
     }
     cups().ippDelete(response);
+    info.name = info.option(QStringLiteral("printer-name"));
+    if (info.name.isEmpty())
+        return std::nullopt;
     return info;
 }
 
@@ -314,27 +309,25 @@ std::optional<QueueInfo> CupsQueue::defaultQueue() {
     lpoptions::Destination chosen;
     if (const auto mine = lpoptions::userDefault())
         chosen = *mine;
-    else
-        chosen.name = schedulersDefault();
-    if (chosen.name.isEmpty() || m_cut)
-        return std::nullopt;
     std::optional<QueueInfo> info = describe(chosen.name);
     if (!info || m_cut)
         return std::nullopt;
+    chosen.name = info->name.toUtf8();
     for (const auto& [key, value] : lpoptions::optionsFor(chosen))
         info->setOption(QString::fromUtf8(key), QString::fromUtf8(value));
     // CUPS names a queue without a driver this way: what it is sent, it prints as it is.
     info->raw = info->option(QStringLiteral("printer-make-and-model")) == u"Local Raw Printer";
-    if (!info->raw && !m_cut) {
-        if (ipp_t* attributes = paperAttributes(*info)) {
-            if (const auto paper = paperOf(*info, attributes))
-                info->paper = *paper;
-            cups().ippDelete(attributes);
-        }
-    }
-    if (m_cut)
-        return std::nullopt;
     return info;
+}
+
+void CupsQueue::readPaper(QueueInfo& queue) {
+    if (queue.raw || !m_http || m_cut)
+        return;
+    if (ipp_t* attributes = paperAttributes(queue)) {
+        if (const auto paper = paperOf(queue, attributes))
+            queue.paper = *paper;
+        cups().ippDelete(attributes);
+    }
 }
 
 void CupsQueue::cancelAbandoned(const QByteArray& queue, int job, const QByteArray& title,

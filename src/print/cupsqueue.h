@@ -60,8 +60,11 @@ public:
     // A host name is looked up for at most the silence limit.
     bool connect();
     // The default destination (the user's own default first, as lpoptions
-    // says, then the scheduler's), or nothing when there is none.
+    // says, then the scheduler's) with its options, or nothing when there is none.
     std::optional<QueueInfo> defaultQueue();
+    // The paper a paged queue gives its receipts; a queue that names none
+    // keeps A4.
+    void readPaper(QueueInfo& queue);
     // Sends one document as one job: its number, or 0 on any failure.
     int send(const QueueInfo& queue, const QByteArray& document, const char* format,
              const QString& title);
@@ -82,9 +85,8 @@ private:
     ipp_t* ask(ipp_t* request, const char* resource, const QByteArray& document = {});
     // Whether an answer was an IPP success.
     static bool succeeded(ipp_t* response);
-    // The scheduler's default queue, or nothing.
-    QByteArray schedulersDefault();
-    // The queue's description and default options, or nothing.
+    // The queue's description and default options (the scheduler's default
+    // queue's for no name), or nothing.
     std::optional<QueueInfo> describe(const QByteArray& name);
     // What the queue says of its paper (media-default, media-col-database),
     // or nothing; owned by the caller.

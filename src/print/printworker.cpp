@@ -151,11 +151,13 @@ bool PrintWorker::printOne(const Receipt& receipt) {
     }
     bool printed = false;
     if (cups.connect()) {
-        if (const auto queue = cups.defaultQueue()) {
+        if (auto queue = cups.defaultQueue()) {
             {
+                // The queue's own bound, as soon as it is known.
                 std::lock_guard lock(m_mutex);
                 setDeadline(receipt.pressed + boundOf(*queue));
             }
+            cups.readPaper(*queue);
             const int job =
                 queue->raw ? cups.send(*queue, escposReceipt(receipt.text, escposSettings(*queue)),
                                        CUPS_FORMAT_RAW, jobTitle)
