@@ -1,5 +1,6 @@
 #include "accessibility.h"
 
+#include "layouttable.h"
 #include "sale/products.h"
 #include "widgets.h"
 
@@ -80,7 +81,7 @@ void describeControls(QWidget* window) {
         control->setAccessibleDescription(QString::fromUtf16(d.description));
     }
     for (std::size_t i = 0; i < products::table.size(); ++i) {
-        auto* key = window->findChild<QWidget*>(QStringLiteral("hizlitus%1a").arg(i + 1));
+        auto* key = window->findChild<QWidget*>(layout::quickKeyName(i));
         if (!key)
             continue;
         const Product& product = products::table[i];

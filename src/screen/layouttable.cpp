@@ -55,6 +55,10 @@ std::span<const ControlPlace> controls() {
     return table;
 }
 
+const QString& quickKeyName(std::size_t index) {
+    return keyNames.at(index);
+}
+
 std::span<const ControlPlace> quickKeys() {
     return keyTable;
 }

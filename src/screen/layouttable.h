@@ -67,6 +67,9 @@ inline constexpr std::array<KeyPlace, products::quickKeyCount> keys{{
     {3900, 6570},
 }};
 std::span<const ControlPlace> quickKeys();
+// The object name of a quick key, by its index in the product table (from 0):
+// hizlitus1a to hizlitus18a, the screen's own names.
+const QString& quickKeyName(std::size_t index);
 
 // Widths of the sale grid's four columns in twips at the grid's design width:
 // the fixed column stays one pixel, code and amount take a quarter each and

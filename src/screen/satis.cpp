@@ -128,7 +128,7 @@ void Satis::buildControls() {
     for (std::size_t i = 0; i < hizlitus.size(); ++i) {
         const Product& product = products::table[i];
         hizlitus[i] = new PictureKey(hizliurunlerim);
-        hizlitus[i]->setObjectName(QStringLiteral("hizlitus%1a").arg(i + 1));
+        hizlitus[i]->setObjectName(layout::quickKeyName(i));
         hizlitus[i]->setToolTip(product.name.toString() + u' ' + product.price.toString());
         hizlitus[i]->setLabel(product.name.toString());
         place(hizlitus[i], hizliurunlerim);
