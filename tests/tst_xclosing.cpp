@@ -41,6 +41,17 @@ void TestXClosing::initTestCase() {
     qputenv("HOME", QFile::encodeName(m_root.path() + u"/home"_s));
     qunsetenv("PRINTER");
     qunsetenv("LPDEST");
+    // Here alone the counter ends by itself on X, where Qt's accessibility
+    // bridge has used libdbus, which keeps its own allocations to the end
+    // (until a dbus_shutdown nothing calls): under the leak checker they are
+    // libdbus's, not the counter's.
+    QFile suppressions(m_root.path() + u"/lsan.supp"_s);
+    QVERIFY(suppressions.open(QIODevice::WriteOnly));
+    suppressions.write("leak:libdbus-1.so\n");
+    suppressions.close();
+    const QByteArray lsan = qgetenv("LSAN_OPTIONS");
+    qputenv("LSAN_OPTIONS", (lsan.isEmpty() ? QByteArray() : lsan + ':') + "suppressions=" +
+                                QFile::encodeName(suppressions.fileName()));
     m_cups = std::make_unique<PrivateCups>(m_root.path(), m_server,
                                            m_root.path() + u"/cups.sock"_s);
     QVERIFY2(m_cups->start(), qPrintable(m_cups->output()));
