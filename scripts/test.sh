@@ -7,6 +7,9 @@ export PATH="$PATH:/usr/local/sbin:/usr/sbin:/sbin"
 export LC_ALL=C.UTF-8 LANG=C.UTF-8
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
+# The fonts are cached once, here: otherwise the first program to look for them
+# builds the cache (a fresh system's first window manager, while a test waits).
+fc-cache >/dev/null 2>&1 || true
 preset=default
 [ "${CI:-}" = "true" ] && preset=ci
 cmake --preset "$preset" >/dev/null

@@ -71,9 +71,20 @@ public:
         m_wm.setProcessEnvironment(env);
         m_wm.start(wm, {QStringLiteral("--sm-disable")});
         // The window manager is up once it owns the screen's manager selection.
+        // The counter starts only then: a window manager that comes up after
+        // the window may leave it unmanaged. In a fresh root the first start
+        // builds the font cache, and on a busy machine that takes long: the
+        // bound is for a window manager that never comes.
         const Atom owner = XInternAtom(m_dpy, "WM_S0", False);
-        for (int i = 0; i < 400 && XGetSelectionOwner(m_dpy, owner) == None; ++i)
+        QElapsedTimer waited;
+        waited.start();
+        while (XGetSelectionOwner(m_dpy, owner) == None && waited.elapsed() < 180000 &&
+               m_wm.state() != QProcess::NotRunning)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (XGetSelectionOwner(m_dpy, owner) == None) {
+            why = QStringLiteral("the window manager (openbox) did not come up");
+            return;
+        }
         if (beforeProbe && !beforeProbe(display)) {
             why = QStringLiteral("what the counter needs first on the display did not start");
             return;
