@@ -3,7 +3,7 @@
 #include "print/cupsqueue.h"
 #include "print/escpos.h"
 #include "print/receiptlayout.h"
-#include "print/receiptprinter.h"
+#include "sale/receiptprinter.h"
 #include "sale/receipttext.h"
 #include "mock/fixedclock.h"
 #include "sale/maker.h"
@@ -28,7 +28,7 @@ public:
 
 // Pictures from the source tree; the benchmark never meets a message box.
 SatisOptions benchOptions(ReceiptPrinter* printer) {
-    static MesajKutusu boxes;
+    static WindowBoxes boxes;
     SatisOptions options;
     options.programFolder = QStringLiteral(TALVIREK_SOURCE_DIR);
     options.clock = &Clock::machine();

@@ -45,7 +45,7 @@ sanitizer_homes() {
             UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
             bash -c "$(declare -f checked); checked build-asan 'the sanitizers with HOME=$home' \
                 --test-dir build-asan -j2 --output-on-failure --no-tests=error \
-                -L widget -LE '^(x11|long|locales)$' -E '^tst_printcups$'" ||
+                -L widget -LE '^(x11|long|locales)$' -E '^(tst_receiptprint|tst_printfaults|tst_printscheduler)$'" ||
             return 1
     done
 }
@@ -109,7 +109,7 @@ stage "sanitizer and fuzzing builds, beside the long runs" background_of long_ru
 stage "a million random events, schedulers at the pace of seconds" wait_for long_runs
 stage "sanitizers: the suite" checked build-asan "the sanitizers" --preset asan
 stage "sanitizers: the window tests under six homes" sanitizer_homes
-stage "thread sanitizer: the print test" checked build-tsan "the thread sanitizer" --preset tsan
+stage "thread sanitizer: the print tests" checked build-tsan "the thread sanitizer" --preset tsan
 stage "fuzzing, ${fuzz_seconds} s of a core a target" fuzz
 stage "the Debian package, installed and removed" bash scripts/package-test.sh
 

@@ -1,7 +1,7 @@
 #include "closing.h"
 
 #include "counter.h"
-#include "print/receiptprinter.h"
+#include "print/systemprinter.h"
 
 #include <QCoreApplication>
 

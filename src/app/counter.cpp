@@ -1,6 +1,6 @@
 #include "counter.h"
 
-#include "print/receiptprinter.h"
+#include "print/systemprinter.h"
 #include "sale/clock.h"
 #include "logolink.h"
 

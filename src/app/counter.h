@@ -29,7 +29,7 @@ public:
 
 private:
     std::unique_ptr<SystemPrinter> m_ownPrinter;
-    MesajKutusu m_dialogs;
+    WindowBoxes m_dialogs;
     std::unique_ptr<Satis> m_window;
 };
 

@@ -4,7 +4,7 @@
 #include "app/displayguard.h"
 #include "app/quitsignals.h"
 #include "app/sessionbus.h"
-#include "print/receiptprinter.h"
+#include "print/systemprinter.h"
 
 #include <QApplication>
 

@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
-#include <iterator>
+#include <initializer_list>
 #include <thread>
 
 // Names of options are the same whatever the case of their ASCII letters, as in libcups.
@@ -108,6 +108,34 @@ std::optional<QueuePaper> paperOf(const QueueInfo& queue, ipp_t* attributes) {
     return paper;
 }
 
+// A request by the user running the counter about what `uri` names (a
+// printer or a job; nothing for the scheduler itself), asking for `wanted`.
+ipp_t* newRequest(ipp_op_t operation, const char* uriAttribute, const char* uri,
+                  std::initializer_list<const char*> wanted = {}) {
+    ipp_t* request = cups().ippNewRequest(operation);
+    if (uriAttribute)
+        cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, uriAttribute, nullptr, uri);
+    cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                        cups().cupsUser());
+    if (wanted.size())
+        cups().ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                             int(wanted.size()), nullptr, wanted.begin());
+    return request;
+}
+
+// The scheduler's own address of a printer or a job ("/printers/%s", name).
+template <typename Name>
+QByteArray localUri(const char* path, Name name) {
+    char uri[HTTP_MAX_URI];
+    cups().httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,
+                            path, name);
+    return QByteArray(uri);
+}
+
+QByteArray printerUri(const QByteArray& queue) {
+    return localUri("/printers/%s", queue.constData());
+}
+
 // Nothing in printing asks anyone for anything: a scheduler that wants a
 // log-in gets none, and the receipt fails like any other.
 const char* noPassword(const char*, http_t*, const char*, const char*, void*) {
@@ -183,15 +211,9 @@ ipp_t* CupsQueue::paperAttributes(const QueueInfo& queue) {
     const QByteArray supported = queue.option(QStringLiteral("printer-uri-supported")).toUtf8();
     if (supported.isEmpty())
         return nullptr;
-    const char* uri = supported.constData();
-    static const char* const wanted[] = {"media-default", "media-col-database"};
     for (int attempt = 1; !m_cut; ++attempt) {
-        ipp_t* request = cups().ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-        cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-        cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name",
-                            nullptr, cups().cupsUser());
-        cups().ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                             int(std::size(wanted)), nullptr, wanted);
+        ipp_t* request = newRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, "printer-uri",
+                                    supported.constData(), {"media-default", "media-col-database"});
         ipp_t* response = ask(request, "/");
         if (succeeded(response))
             return response;
@@ -211,13 +233,7 @@ int CupsQueue::createJob(const QByteArray& queue, const QByteArray& title, int c
     // The request itself, as libcups's cupsCreateJob once made it: today that
     // asks for the queue's whole description first, the way that sleeps
     // through "busy".
-    char uri[HTTP_MAX_URI];
-    cups().httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,
-                            "/printers/%s", queue.constData());
-    ipp_t* request = cups().ippNewRequest(IPP_OP_CREATE_JOB);
-    cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-    cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
-                        cups().cupsUser());
+    ipp_t* request = newRequest(IPP_OP_CREATE_JOB, "printer-uri", printerUri(queue).constData());
     cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr,
                         title.constData());
     cups().cupsEncodeOptions2(request, count, options, IPP_TAG_OPERATION);
@@ -236,14 +252,9 @@ bool CupsQueue::sendDocument(const QByteArray& queue, int job, const QByteArray&
                              const char* format, const QByteArray& document) {
     // As libcups's cupsStartDocument and cupsFinishDocument, in one request
     // of known length whose answer is read here.
-    char uri[HTTP_MAX_URI];
-    cups().httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,
-                            "/printers/%s", queue.constData());
-    ipp_t* request = cups().ippNewRequest(IPP_OP_SEND_DOCUMENT);
-    cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ipp_t* request =
+        newRequest(IPP_OP_SEND_DOCUMENT, "printer-uri", printerUri(queue).constData());
     cups().ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job);
-    cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
-                        cups().cupsUser());
     cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "document-name", nullptr,
                         title.constData());
     cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr,
@@ -261,22 +272,13 @@ std::optional<QueueInfo> CupsQueue::describe(const QByteArray& name) {
     // is an option under its plain name (talvirek-columns, media), the rest
     // under their own. The scheduler's default (no name) answers with its
     // description too: one question either way.
-    static const char* const wanted[] = {"printer-defaults", "printer-make-and-model",
-                                         "printer-name", "printer-uri-supported"};
-    ipp_t* request = nullptr;
-    if (name.isEmpty()) {
-        request = cups().ippNewRequest(IPP_OP_CUPS_GET_DEFAULT);
-    } else {
-        char uri[HTTP_MAX_URI];
-        cups().httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost",
-                                0, "/printers/%s", name.constData());
-        request = cups().ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-        cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-    }
-    cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
-                        cups().cupsUser());
-    cups().ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                         int(std::size(wanted)), nullptr, wanted);
+    const std::initializer_list<const char*> wanted = {
+        "printer-defaults", "printer-make-and-model", "printer-name", "printer-uri-supported"};
+    ipp_t* request =
+        name.isEmpty()
+            ? newRequest(IPP_OP_CUPS_GET_DEFAULT, nullptr, nullptr, wanted)
+            : newRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, "printer-uri", printerUri(name).constData(),
+                         wanted);
     ipp_t* response = ask(request, "/");
     if (!succeeded(response)) {
         cups().ippDelete(response);
@@ -339,31 +341,19 @@ void CupsQueue::cancelAbandoned(const QByteArray& queue, int job, const QByteArr
     // Two seconds of silence and the cancel is given up too.
     cups().httpSetTimeout(
         http, 2.0, [](http_t*, void*) { return 0; }, nullptr);
-    char uri[HTTP_MAX_URI];
-    cups().httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,
-                            "/printers/%s", queue.constData());
-    auto request = [&](ipp_op_t operation) {
-        ipp_t* r = cups().ippNewRequest(operation);
-        cups().ippAddString(r, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-        cups().ippAddString(r, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
-                            cups().cupsUser());
-        return r;
-    };
+    const QByteArray uri = printerUri(queue);
     bool broken = false;
     auto cancel = [&](int id) {
-        ipp_t* r = request(IPP_OP_CANCEL_JOB);
+        ipp_t* r = newRequest(IPP_OP_CANCEL_JOB, "printer-uri", uri.constData());
         cups().ippAddInteger(r, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", id);
         cups().ippDelete(ippexchange::ask(http, r, "/jobs/", {}, largestAnswer, broken));
     };
     if (job > 0) {
         cancel(job);
     } else {
-        static const char* const wanted[] = {"job-id", "job-k-octets", "job-name",
-                                             "time-at-creation"};
-        ipp_t* r = request(IPP_OP_GET_JOBS);
+        ipp_t* r = newRequest(IPP_OP_GET_JOBS, "printer-uri", uri.constData(),
+                              {"job-id", "job-k-octets", "job-name", "time-at-creation"});
         cups().ippAddBoolean(r, IPP_TAG_OPERATION, "my-jobs", 1);
-        cups().ippAddStrings(r, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                             int(std::size(wanted)), nullptr, wanted);
         ipp_t* jobs = ippexchange::ask(http, r, "/", {}, largestAnswer, broken);
         // The answer lists each job's attributes in a group of their own.
         QList<int> ours;
@@ -428,17 +418,10 @@ int CupsQueue::send(const QueueInfo& queue, const QByteArray& document, const ch
 bool CupsQueue::follow(const QueueInfo& queue, int job, const QString& title) {
     // Asked every fifth of a second: a healthy printer is done in a moment.
     constexpr std::chrono::milliseconds poll{200};
-    char uri[HTTP_MAX_URI];
-    cups().httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,
-                            "/jobs/%d", job);
-    static const char* const wanted[] = {"job-state"};
+    const QByteArray uri = localUri("/jobs/%d", job);
     while (!m_cut) {
-        ipp_t* request = cups().ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
-        cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
-        cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name",
-                            nullptr, cups().cupsUser());
-        cups().ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                             int(std::size(wanted)), nullptr, wanted);
+        ipp_t* request =
+            newRequest(IPP_OP_GET_JOB_ATTRIBUTES, "job-uri", uri.constData(), {"job-state"});
         ipp_t* response = ask(request, "/");
         const int state =
             succeeded(response)

@@ -1,41 +1,9 @@
 #include "printworker.h"
 
 #include "cupsqueue.h"
-#include "escpos.h"
-#include "receiptlayout.h"
-
-#include <cups/cups.h>
+#include "receiptjob.h"
 
 #include <utility>
-
-namespace {
-// Plain ASCII: drivers hand the job's name on to the printer's own panel
-// (PJL and the like), where other letters come out mangled.
-const QString jobTitle = QStringLiteral("TALVIREK fis");
-
-int optionNumber(const QueueInfo& queue, const QString& key, int fallback, int low, int high) {
-    bool ok = false;
-    const int value = queue.option(key).toInt(&ok);
-    return ok && value >= low && value <= high ? value : fallback;
-}
-
-EscPosSettings escposSettings(const QueueInfo& queue) {
-    EscPosSettings s;
-    s.columns = optionNumber(queue, QStringLiteral("talvirek-columns"), s.columns, 8, 255);
-    s.codePage = optionNumber(queue, QStringLiteral("talvirek-codepage"), s.codePage, 0, 255);
-    const QString cut = queue.option(QStringLiteral("talvirek-cut"));
-    if (cut == u"no" || cut == u"false" || cut == u"0")
-        s.cut = false;
-    const QString drawer = queue.option(QStringLiteral("talvirek-drawer"));
-    s.drawer = drawer == u"yes" || drawer == u"true" || drawer == u"1";
-    return s;
-}
-} // namespace
-
-std::chrono::seconds PrintWorker::boundOf(const QueueInfo& queue) {
-    return std::chrono::seconds(optionNumber(queue, QStringLiteral("talvirek-receipt-timeout"),
-                                             int(receiptBound.count()), 5, 3600));
-}
 
 PrintWorker::PrintWorker(std::function<void(bool printed)> outcome)
     : m_outcome(std::move(outcome))
@@ -147,25 +115,13 @@ bool PrintWorker::printOne(const Receipt& receipt) {
         m_current = &cups;
         // The whole receipt, from YAZDIR: a scheduler that trickles its
         // answers ends it as surely as one that says nothing.
-        setDeadline(receipt.pressed + receiptBound);
+        setDeadline(receipt.pressed + receiptjob::defaultBound);
     }
-    bool printed = false;
-    if (cups.connect()) {
-        if (auto queue = cups.defaultQueue()) {
-            {
-                // The queue's own bound, as soon as it is known.
-                std::lock_guard lock(m_mutex);
-                setDeadline(receipt.pressed + boundOf(*queue));
-            }
-            cups.readPaper(*queue);
-            const int job =
-                queue->raw ? cups.send(*queue, escposReceipt(receipt.text, escposSettings(*queue)),
-                                       CUPS_FORMAT_RAW, jobTitle)
-                           : cups.send(*queue, receiptPdf(receipt.text, queue->paper),
-                                       CUPS_FORMAT_PDF, jobTitle);
-            printed = job > 0 && cups.follow(*queue, job, jobTitle);
-        }
-    }
+    const bool printed = receiptjob::print(cups, receipt.text, [&](std::chrono::seconds bound) {
+        // The queue's own bound, as soon as it is known.
+        std::lock_guard lock(m_mutex);
+        setDeadline(receipt.pressed + bound);
+    });
     std::lock_guard lock(m_mutex);
     m_current = nullptr;
     setDeadline(std::nullopt);

@@ -1,7 +1,8 @@
 #pragma once
 // The printing thread: receipts printed one after another, in the order they
 // were handed over, each on a connection of its own to the scheduler, each
-// followed until the printer is done with it or its time from YAZDIR is up.
+// cut once its time from YAZDIR is up. What a receipt is and where it goes
+// is the receipt job's.
 
 #include <QString>
 
@@ -14,16 +15,11 @@
 #include <thread>
 
 class CupsQueue;
-struct QueueInfo;
 
 // (Standard threads and locks throughout, which the thread sanitizer sees.)
 class PrintWorker final {
 public:
     using Clock = std::chrono::steady_clock;
-    // A receipt not done this long after its YAZDIR is given up and its job
-    // cancelled, unless its queue says otherwise
-    // (lpadmin -p QUEUE -o talvirek-receipt-timeout-default=SECONDS).
-    static constexpr std::chrono::seconds receiptBound{60};
 
     // `outcome` hears, on the printing thread, whether each receipt printed.
     explicit PrintWorker(std::function<void(bool printed)> outcome = {});
@@ -38,9 +34,6 @@ public:
     bool finish(std::chrono::milliseconds bound);
     // Abandons everything at once and waits for the thread.
     void stop();
-
-    // The bound a queue sets for its receipts.
-    static std::chrono::seconds boundOf(const QueueInfo& queue);
 
 private:
     struct Receipt {

@@ -1,5 +1,6 @@
+#include "systemprinter.h"
+
 #include "printworker.h"
-#include "receiptprinter.h"
 
 #include <QMetaObject>
 

@@ -69,7 +69,7 @@ signals:
 
 private:
     // The grid contract the operations are built on; tests reach it through
-    // GridContract (tests/mock), nothing else may.
+    // GridContract (tests/support/mock), nothing else may.
     friend struct GridContract;
     void setRows(int rows);
     void setRow(int row);

@@ -69,7 +69,7 @@ void sayShown(QWidget* label) {
 }
 } // namespace
 
-namespace erisim {
+namespace accessibility {
 
 void describeControls(QWidget* window) {
     window->setAccessibleName(QStringLiteral("TALVIREK satış ekranı"));
@@ -104,4 +104,4 @@ void announceNotice(QLabel* notice) {
     notice->setAccessibleName(notice->text());
 }
 
-} // namespace erisim
+} // namespace accessibility

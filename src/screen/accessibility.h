@@ -7,7 +7,7 @@ class QLabel;
 class QString;
 class QWidget;
 
-namespace erisim {
+namespace accessibility {
 // Names and describes the controls of the window, found by object name.
 void describeControls(QWidget* window);
 // Gives the total label its spoken text for the new total, and has a screen
@@ -15,4 +15,4 @@ void describeControls(QWidget* window);
 void announceTotal(QLabel* toplam, const QString& total);
 // Readies a notice to be spoken, with its text, each time it is shown.
 void announceNotice(QLabel* notice);
-} // namespace erisim
+} // namespace accessibility

@@ -33,6 +33,14 @@ void ActiveResize::add(QWidget* control, QRect twips, QWidget* frame,
     m_entries.append({control, twips.translated(origin), origin, twips, font});
 }
 
+void ActiveResize::place(QWidget* control, QWidget* frame) {
+    for (const auto spans : {layout::controls(), layout::quickKeys()})
+        for (const ControlPlace& p : spans)
+            if (p.name == control->objectName())
+                return add(control, p.twips, frame, p.font);
+    Q_ASSERT_X(false, "ActiveResize::place", "control missing from the layout table");
+}
+
 int ActiveResize::pixelsX(int twips) const {
     return scaled(twips, m_scaleX);
 }

@@ -21,6 +21,9 @@ public:
     // Registers a control; a frame must be registered before what it holds.
     void add(QWidget* control, QRect twips, QWidget* frame = nullptr,
              std::optional<DesignFont> font = std::nullopt);
+    // Registers a control of the sales screen where the layout table puts
+    // the control of its object name.
+    void place(QWidget* control, QWidget* frame = nullptr);
 
     // Fonts follow the smaller of the two scales so text still fits its control.
     double fontScale() const { return std::min(m_scaleX, m_scaleY); }

@@ -172,6 +172,15 @@ BoxLayer* BoxLayer::current() {
     return s_current;
 }
 
+bool BoxLayer::keepKeyboard() {
+    if (!s_current)
+        return false;
+    QWidget* target = s_current->focusTarget();
+    if (target && !s_current->holds(s_current->m_window->focusWidget()))
+        target->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
 bool BoxLayer::holds(const QWidget* widget) const {
     for (; widget; widget = widget->parentWidget())
         if (widget == this)

@@ -10,6 +10,8 @@
 // everything that came before that (armed), no touch or key reaches it. The
 // scan keeper takes those and keeps them for the sale that follows.
 
+#include "scan/boxgate.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -19,7 +21,7 @@ class QKeyEvent;
 class QLabel;
 class QMessageBox;
 
-class BoxLayer final : public QWidget {
+class BoxLayer final : public QWidget, public BoxGate {
     Q_OBJECT
 public:
     // Shows `box` over `window`, captioned `caption`, and waits for its
@@ -29,13 +31,16 @@ public:
     static QMessageBox* shownBox();
     // The layer of the open box, armed or not.
     static BoxLayer* current();
+    // While a box is open, the keyboard stays with it: true then, and the
+    // box has it.
+    static bool keepKeyboard();
 
     bool armed() const { return m_armed; }
     // Whether a key or touch was made before the box was on screen: then it
     // is not the box's.
-    bool cameBefore(const QInputEvent* event) const;
+    bool cameBefore(const QInputEvent* event) const override;
     // Whether `widget` is the layer or inside it.
-    bool holds(const QWidget* widget) const;
+    bool holds(const QWidget* widget) const override;
     // The panel: caption and box.
     QWidget* panel() const { return m_panel; }
     // The control that takes the keyboard while the box is open.

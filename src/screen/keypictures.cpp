@@ -1,11 +1,20 @@
 #include "keypictures.h"
 
 #include "layouttable.h"
-#include "picturefiles.h"
+#include "pictures/picturefiles.h"
 #include "widgets.h"
 
 #include <cmath>
 #include <vector>
+
+PictureKey* makeQuickKey(std::size_t index, QWidget* parent) {
+    const Product& product = products::table[index];
+    auto* key = new PictureKey(parent);
+    key->setObjectName(layout::quickKeyName(index));
+    key->setToolTip(product.name.toString() + u' ' + product.price.toString());
+    key->setLabel(product.name.toString());
+    return key;
+}
 
 KeyPictures::KeyPictures(const QString& folder, QSize largestWindow, qreal pixelRatio)
     : m_folder(folder + u'/' + layout::pictureFolder) {

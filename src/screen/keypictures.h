@@ -13,6 +13,10 @@
 
 class PictureKey;
 class PictureLoader;
+class QWidget;
+
+// The quick key of the product at `index`, named and labelled for it.
+PictureKey* makeQuickKey(std::size_t index, QWidget* parent);
 
 class KeyPictures {
 public:

@@ -2,9 +2,12 @@
 
 #include "boxlayer.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace {
 void applyLook(QMessageBox& box, const BoxLook& look) {
@@ -27,7 +30,16 @@ int show(QWidget* parent, QMessageBox& box) {
 }
 } // namespace
 
-bool MesajKutusu::sor(QWidget* parent, const QString& text) {
+BoxLook BoxLook::scaled(const QFont& font, QSize button, int windowWidth) {
+    BoxLook look;
+    look.font = font;
+    const int height = std::max((button.height() + 1) / 2, QFontMetrics(font).height() + 12);
+    look.button = QSize(std::max(button.width() / 2, 2 * height), height);
+    look.contentWidth = windowWidth / 3;
+    return look;
+}
+
+bool WindowBoxes::ask(QWidget* parent, const QString& text) {
     QMessageBox box(QMessageBox::Warning, applicationTitle.toString(), text,
                     QMessageBox::Yes | QMessageBox::No);
     box.setObjectName(QStringLiteral("soru"));
@@ -39,7 +51,7 @@ bool MesajKutusu::sor(QWidget* parent, const QString& text) {
     return show(parent, box) != QMessageBox::No;
 }
 
-void MesajKutusu::bildir(QWidget* parent, const QString& text) {
+void WindowBoxes::tell(QWidget* parent, const QString& text) {
     QMessageBox box(QMessageBox::NoIcon, applicationTitle.toString(), text, QMessageBox::Ok);
     box.setObjectName(QStringLiteral("bildiri"));
     box.button(QMessageBox::Ok)->setText(QStringLiteral("Tamam"));
@@ -48,6 +60,6 @@ void MesajKutusu::bildir(QWidget* parent, const QString& text) {
     show(parent, box);
 }
 
-QMessageBox* MesajKutusu::shownBox() {
+QMessageBox* WindowBoxes::shownBox() {
     return BoxLayer::shownBox();
 }

@@ -19,6 +19,10 @@ struct BoxLook {
     QFont font;           // the text and the buttons
     QSize button;         // the least size of a button
     int contentWidth = 0; // the least width of the text, so the caption shows in full
+
+    // The boxes' text in `font`, buttons at least half as big as `button`
+    // and wide enough for a finger, room for the caption on `windowWidth`.
+    static BoxLook scaled(const QFont& font, QSize button, int windowWidth);
 };
 
 class Dialogs {
@@ -29,20 +33,20 @@ public:
     const BoxLook& look() const { return m_look; }
     // A Yes/No question with the warning icon, Yes the default. True unless
     // the answer is No.
-    virtual bool sor(QWidget* parent, const QString& text) = 0;
+    virtual bool ask(QWidget* parent, const QString& text) = 0;
     // A notice with one OK button and no icon.
-    virtual void bildir(QWidget* parent, const QString& text) = 0;
+    virtual void tell(QWidget* parent, const QString& text) = 0;
 
 private:
     BoxLook m_look;
 };
 
 // The real boxes, drawn inside the window they are asked over.
-class MesajKutusu final : public Dialogs {
+class WindowBoxes final : public Dialogs {
 public:
     // The box on screen and answerable, if any.
     static QMessageBox* shownBox();
 
-    bool sor(QWidget* parent, const QString& text) override;
-    void bildir(QWidget* parent, const QString& text) override;
+    bool ask(QWidget* parent, const QString& text) override;
+    void tell(QWidget* parent, const QString& text) override;
 };

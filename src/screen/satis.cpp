@@ -2,17 +2,18 @@
 
 #include "accessibility.h"
 #include "activeresize.h"
-#include "barcodefield.h"
 #include "boxlayer.h"
 #include "keypictures.h"
 #include "layouttable.h"
 #include "messagebox.h"
-#include "print/receiptprinter.h"
+#include "receiptnotice.h"
 #include "sale/clock.h"
 #include "sale/maker.h"
+#include "sale/receiptprinter.h"
 #include "sale/receipttext.h"
 #include "salegridview.h"
-#include "scansafeboxes.h"
+#include "scan/barcodefield.h"
+#include "scan/scansafeboxes.h"
 #include "screenfollower.h"
 #include "widgets.h"
 
@@ -27,11 +28,6 @@
 namespace {
 const QString clearQuestion = QStringLiteral("  SATIŞ İPTAL EDİLSİNMİ  ?  ");
 const QString nothingToPrint = QStringLiteral("Önce satış yapın");
-const QString receiptFailed = QStringLiteral("FİŞ YAZDIRILAMADI");
-
-QColor rgb(int r, int g, int b) {
-    return QColor(r, g, b);
-}
 } // namespace
 
 Satis::Satis(SatisOptions options, QWidget* parent)
@@ -46,8 +42,9 @@ Satis::Satis(SatisOptions options, QWidget* parent)
     m_follower = new ScreenFollower(this);
     ActiveResize1 = new ActiveResize(this);
     buildControls();
+    // A scan kept across a box has no Enter of the window's to be stamped with.
     m_boxes = new ScanSafeBoxes(this, barkod, m_options.scanGapMs,
-                                [this](const QString& code) { ringUp(code); });
+                                [this](const QString& code) { ringUp(code, 0); });
     routeEvents();
     yukle();
     resize(layout::designClient / layout::twipsPerPixel);
@@ -58,19 +55,16 @@ Satis::~Satis() {
 }
 
 void Satis::buildControls() {
-    auto place = [this](QWidget* control, QWidget* frame) {
-        for (const auto spans : {layout::controls(), layout::quickKeys()})
-            for (const ControlPlace& p : spans)
-                if (p.name == control->objectName())
-                    return ActiveResize1->add(control, p.twips, frame, p.font);
-        Q_ASSERT_X(false, "Satis::buildControls", "control missing from the layout table");
+    auto panel = [&](const QString& name, int shadow, const QColor& colour) {
+        auto* frame = new QFrame(this);
+        frame->setObjectName(name);
+        frame->setFrameStyle(QFrame::Panel | shadow);
+        fillBackground(frame, colour);
+        ActiveResize1->place(frame);
+        return frame;
     };
 
-    Frame1 = new QFrame(this);
-    Frame1->setObjectName(QStringLiteral("Frame1"));
-    Frame1->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    fillBackground(Frame1, rgb(224, 224, 224));
-    place(Frame1, nullptr);
+    Frame1 = panel(QStringLiteral("Frame1"), QFrame::Raised, QColor(224, 224, 224));
 
     const std::array<QString, 2> headings{QStringLiteral("BARKOD OKUT"), QStringLiteral("TOPLAM")};
     for (int i : {1, 0}) {
@@ -83,88 +77,61 @@ void Satis::buildControls() {
     toplam = new FittingLabel(m_grid.total(), Frame1);
     toplam->setObjectName(QStringLiteral("toplam"));
     toplam->setAlignment(Qt::AlignCenter);
-    recolour(toplam, {{QPalette::WindowText, rgb(255, 0, 0)}});
+    recolour(toplam, {{QPalette::WindowText, QColor(255, 0, 0)}});
 
     barkod = new BarcodeField(Frame1);
     barkod->setObjectName(QStringLiteral("barkod"));
-    recolour(barkod, {{QPalette::Base, rgb(255, 0, 0)}, {QPalette::Text, Qt::black}});
+    recolour(barkod, {{QPalette::Base, QColor(255, 0, 0)}, {QPalette::Text, Qt::black}});
 
     Text33 = new ReceiptBuffer(Frame1);
     Text33->setObjectName(QStringLiteral("Text33"));
-    Text33->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Text33->setReadOnly(true);
-    Text33->setFocusPolicy(Qt::NoFocus);
-    Text33->hide();
 
-    // A receipt that did not print is told where the cashier looks, in place
-    // of the field's heading: it covers no key or button, takes no touch and
-    // never the focus.
-    fisUyari = new QLabel(receiptFailed, Frame1);
-    fisUyari->setObjectName(QStringLiteral("fisUyari"));
-    fisUyari->setAlignment(Qt::AlignCenter);
-    fisUyari->setAttribute(Qt::WA_TransparentForMouseEvents);
-    fisUyari->setFocusPolicy(Qt::NoFocus);
-    fillBackground(fisUyari, rgb(255, 191, 0));
-    recolour(fisUyari, {{QPalette::WindowText, rgb(160, 0, 0)}});
-    fisUyari->hide();
-    erisim::announceNotice(fisUyari);
+    fisUyari = new ReceiptNotice(Label4[0], Frame1);
 
-    place(Label4[1], Frame1);
-    place(toplam, Frame1);
-    place(Label4[0], Frame1);
-    place(barkod, Frame1);
-    place(Text33, Frame1);
+    ActiveResize1->place(Label4[1], Frame1);
+    ActiveResize1->place(toplam, Frame1);
+    ActiveResize1->place(Label4[0], Frame1);
+    ActiveResize1->place(barkod, Frame1);
+    ActiveResize1->place(Text33, Frame1);
 
     satisekrani1 = new SaleGridView(&m_grid, ActiveResize1, this);
     satisekrani1->setObjectName(QStringLiteral("satisekrani1"));
-    place(satisekrani1, nullptr);
+    ActiveResize1->place(satisekrani1);
 
-    hizliurunlerim = new QFrame(this);
-    hizliurunlerim->setObjectName(QStringLiteral("hizliurunlerim"));
-    hizliurunlerim->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    fillBackground(hizliurunlerim, rgb(255, 255, 255));
-    place(hizliurunlerim, nullptr);
+    hizliurunlerim = panel(QStringLiteral("hizliurunlerim"), QFrame::Sunken, Qt::white);
 
     for (std::size_t i = 0; i < hizlitus.size(); ++i) {
-        const Product& product = products::table[i];
-        hizlitus[i] = new PictureKey(hizliurunlerim);
-        hizlitus[i]->setObjectName(layout::quickKeyName(i));
-        hizlitus[i]->setToolTip(product.name.toString() + u' ' + product.price.toString());
-        hizlitus[i]->setLabel(product.name.toString());
-        place(hizlitus[i], hizliurunlerim);
+        hizlitus[i] = makeQuickKey(i, hizliurunlerim);
+        ActiveResize1->place(hizlitus[i], hizliurunlerim);
     }
 
     Image3 = new PictureKey(hizliurunlerim);
     Image3->setObjectName(QStringLiteral("Image3"));
     Image3->setImage(QImage(QStringLiteral(":/talvirek/logo.jpg")));
-    place(Image3, hizliurunlerim);
+    ActiveResize1->place(Image3, hizliurunlerim);
 
-    nakit =
-        colouredButton(QStringLiteral("nakit"), QStringLiteral("YAZDIR"), rgb(128, 255, 128), this);
-    satisiptal = colouredButton(QStringLiteral("satisiptal"), QStringLiteral("TEMİZLE"),
-                                rgb(255, 192, 192), this);
-    kaapt = colouredButton(QStringLiteral("kaapt"), QStringLiteral("KAPAT"), rgb(255, 0, 0), this);
-    place(nakit, nullptr);
-    place(satisiptal, nullptr);
-    place(kaapt, nullptr);
+    auto button = [&](const QString& name, const QString& text, const QColor& colour) {
+        QPushButton* made = colouredButton(name, text, colour, this);
+        ActiveResize1->place(made);
+        return made;
+    };
+    nakit = button(QStringLiteral("nakit"), QStringLiteral("YAZDIR"), QColor(128, 255, 128));
+    satisiptal =
+        button(QStringLiteral("satisiptal"), QStringLiteral("TEMİZLE"), QColor(255, 192, 192));
+    kaapt = button(QStringLiteral("kaapt"), QStringLiteral("KAPAT"), QColor(255, 0, 0));
 
     connect(ActiveResize1, &ActiveResize::relaidOut, satisekrani1, &SaleGridView::applyScale);
     connect(ActiveResize1, &ActiveResize::relaidOut, this, &Satis::scaleBoxes);
-    connect(ActiveResize1, &ActiveResize::relaidOut, fisUyari, [this] {
-        fisUyari->setGeometry(Label4[0]->geometry());
-        QFont bold = Label4[0]->font();
-        bold.setBold(true);
-        fisUyari->setFont(bold);
-    });
+    connect(ActiveResize1, &ActiveResize::relaidOut, fisUyari, &ReceiptNotice::follow);
 
-    erisim::describeControls(this);
-    erisim::announceTotal(toplam, m_grid.total());
+    accessibility::describeControls(this);
+    accessibility::announceTotal(toplam, m_grid.total());
 }
 
 void Satis::routeEvents() {
     connect(&m_grid, &SaleGrid::totalChanged, toplam, [this](const QString& total) {
         toplam->setText(total);
-        erisim::announceTotal(toplam, total);
+        accessibility::announceTotal(toplam, total);
     });
     connect(barkod, &BarcodeField::enterPressed, this, &Satis::barkodekle);
     for (std::size_t i = 0; i < hizlitus.size(); ++i) {
@@ -189,15 +156,9 @@ void Satis::routeEvents() {
     connect(kaapt, &QPushButton::clicked, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     connect(Image3, &PictureKey::clicked, this, [this] { m_options.openUrl(maker::address()); });
     m_options.printer->onOutcome([this](bool printed) {
-        showReceiptFailed(!printed);
+        fisUyari->setVisible(!printed);
         emit receiptOutcome(printed);
     });
-}
-
-void Satis::showReceiptFailed(bool failed) {
-    if (fisUyari->isVisible() == failed)
-        return;
-    fisUyari->setVisible(failed);
 }
 
 void Satis::yukle() {
@@ -207,29 +168,15 @@ void Satis::yukle() {
                                                devicePixelRatioF());
 }
 
-void Satis::showOnItsScreen() {
-    m_follower->showOnItsScreen();
-}
-
 void Satis::scaleBoxes() {
-    // The boxes' text as big as the grid's, buttons at least half as tall as
-    // YAZDIR and wide enough for a finger, and room for the caption.
-    BoxLook look;
-    look.font = satisekrani1->font();
-    const int height = std::max((nakit->height() + 1) / 2, QFontMetrics(look.font).height() + 12);
-    look.button = QSize(std::max(nakit->width() / 2, 2 * height), height);
-    look.contentWidth = width() / 3;
-    m_options.dialogs->setLook(look);
+    // The boxes' text as big as the grid's, buttons scaled from YAZDIR.
+    m_options.dialogs->setLook(BoxLook::scaled(satisekrani1->font(), nakit->size(), width()));
 }
 
 void Satis::focusBarcode() {
     // While a box is open the keyboard is the box's.
-    if (const BoxLayer* layer = BoxLayer::current()) {
-        if (QWidget* target = layer->focusTarget(); target && !layer->holds(focusWidget()))
-            target->setFocus(Qt::OtherFocusReason);
-        return;
-    }
-    barkod->setFocus(Qt::OtherFocusReason);
+    if (!BoxLayer::keepKeyboard())
+        barkod->setFocus(Qt::OtherFocusReason);
 }
 
 void Satis::changeEvent(QEvent* event) {
@@ -248,15 +195,19 @@ void Satis::showEvent(QShowEvent* event) {
 }
 
 void Satis::barkodekle() {
-    if (m_boxes->holdEndedScan())
-        return; // the scan a box waited for: rung up once the box is answered
-    // Refused while the grid is not at its code column: then the field is only emptied.
-    const bool added = m_grid.addScan(barkod->text());
-    if (added)
-        m_boxes->rung(barkod->text(), barkod->lastEnterTime());
+    const QString code = barkod->text();
     barkod->clear();
-    if (added)
-        focusBarcode();
+    ringUp(code, barkod->lastEnterTime());
+}
+
+void Satis::ringUp(const QString& code, quint64 enterTime) {
+    if (m_boxes->holdScan(code))
+        return; // a box waits: rung up once it is answered
+    // Refused while the grid is not at its code column.
+    if (!m_grid.addScan(code))
+        return;
+    m_boxes->rung(code, enterTime);
+    focusBarcode();
 }
 
 void Satis::askClear() {
@@ -264,36 +215,28 @@ void Satis::askClear() {
     // follows the answer: the new one after Evet, the kept one after Hayır
     // (where the late ones already stand at its end).
     bool yes = false;
-    m_boxes->open([&] { yes = m_options.dialogs->sor(this, clearQuestion); },
+    m_boxes->open([&] { yes = m_options.dialogs->ask(this, clearQuestion); },
                   [&](const QStringList& late) {
                       if (!yes)
                           return;
                       satistemizle();
                       for (const QString& code : late)
-                          ringUp(code);
+                          ringUp(code, 0);
                   });
     focusBarcode();
-}
-
-void Satis::ringUp(const QString& code) {
-    // As if typed into the field once the box had gone, before what the field holds.
-    const QString typed = barkod->text();
-    barkod->setText(code);
-    barkodekle();
-    barkod->setText(typed);
 }
 
 void Satis::satistemizle() {
     barkod->clear();
     m_grid.clear();
-    showReceiptFailed(false);
+    fisUyari->hide();
     focusBarcode();
 }
 
 void Satis::fisyazdir() {
     if (m_grid.isEmpty()) {
         m_boxes->askOnceScanEnds([this] {
-            m_boxes->open([this] { m_options.dialogs->bildir(this, nothingToPrint); });
+            m_boxes->open([this] { m_options.dialogs->tell(this, nothingToPrint); });
             focusBarcode();
         });
         return;

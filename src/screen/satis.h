@@ -5,6 +5,7 @@
 
 #include "sale/products.h"
 #include "sale/salegrid.h"
+#include "screenfollower.h"
 
 #include <QString>
 #include <QUrl>
@@ -24,7 +25,7 @@ class KeyPictures;
 class QFrame;
 class QLabel;
 class ReceiptBuffer;
-class ScreenFollower;
+class ReceiptNotice;
 class QPushButton;
 class ReceiptPrinter;
 class SaleGridView;
@@ -58,7 +59,7 @@ public:
     SaleGrid& grid() { return m_grid; }
 
     // Shows the window over the whole of its screen, as the counter opens it.
-    void showOnItsScreen();
+    void showOnItsScreen() { m_follower->showOnItsScreen(); }
 
     // Adds the scanned code in the barcode field as a line.
     void barkodekle();
@@ -82,8 +83,9 @@ private:
     void focusBarcode();
     void askClear();
     void scaleBoxes();
-    void ringUp(const QString& code);
-    void showReceiptFailed(bool failed);
+    // A code into the sale: a scan ended in the field, or one kept across a
+    // box; `enterTime` the window system's stamp of its Enter, if known.
+    void ringUp(const QString& code, quint64 enterTime);
 
     SatisOptions m_options;
     ScanSafeBoxes* m_boxes = nullptr;
@@ -97,7 +99,7 @@ private:
     FittingLabel* toplam = nullptr;
     BarcodeField* barkod = nullptr;
     ReceiptBuffer* Text33 = nullptr;
-    QLabel* fisUyari = nullptr; // "FİŞ YAZDIRILAMADI", over the field's heading
+    ReceiptNotice* fisUyari = nullptr;
     SaleGridView* satisekrani1 = nullptr;
     QFrame* hizliurunlerim = nullptr;
     std::array<PictureKey*, products::quickKeyCount> hizlitus{};

@@ -110,6 +110,14 @@ void PictureKey::paintBare(QPainter& painter, const QRect& inside) {
     painter.drawText(band, Qt::AlignCenter, m_label);
 }
 
+ReceiptBuffer::ReceiptBuffer(QWidget* parent)
+    : QPlainTextEdit(parent) {
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setReadOnly(true);
+    setFocusPolicy(Qt::NoFocus);
+    hide();
+}
+
 void ReceiptBuffer::setText(QString text) {
     m_text = std::move(text);
     m_laidOut = false;

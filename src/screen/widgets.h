@@ -59,13 +59,13 @@ private:
     QString m_label;
 };
 
-// The hidden receipt buffer: a multi-line field that holds the last
-// receipt's text. Nobody sees it, so the text is laid out only if it is ever
-// shown.
+// The hidden receipt buffer: a read-only multi-line field that holds the
+// last receipt's text. Nobody sees it, so the text is laid out only if it is
+// ever shown.
 class ReceiptBuffer final : public QPlainTextEdit {
     Q_OBJECT
 public:
-    using QPlainTextEdit::QPlainTextEdit;
+    explicit ReceiptBuffer(QWidget* parent);
     void setText(QString text);
     const QString& text() const { return m_text; }
 
