@@ -26,7 +26,12 @@ trap 'kill $xvfb 2>/dev/null || true' EXIT
 for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
 export DISPLAY=$display XSERVER_PID=$xvfb QT_QPA_PLATFORM=xcb
 x=build/bench/bench_xdriver
-floors="build/bench/bench_floor build/bench/bench_textfloor"
+floors="build/bench/bench_floor build/bench/bench_textfloor build/bench/bench_tightfloor"
+# What the screen draws at start, on this display: the tight anchors draw that.
+texts=$(mktemp)
+trap 'kill $xvfb 2>/dev/null || true; rm -f "$texts"' EXIT
+build/bench_screen --texts >"$texts" 2>/dev/null
+export TALVIREK_SCREEN_TEXTS=$texts
 
 # Each figure is measured in $rounds rounds; a round measures the program and
 # its anchors one after the other, so a ratio compares like with like.
@@ -34,15 +39,17 @@ startups="" scan_rows=""
 for round in $(seq "$rounds"); do
     startups+=$($x startup "$pairs" $floors build/talvirek 2>/dev/null)$'\n'
     for gap in 5 0; do
-        anchor=$($x scan "$scans" "$gap" ANCHOR build/bench/bench_lineedit 2>/dev/null)
+        old=$($x scan "$scans" "$gap" ANCHOR build/bench/bench_lineedit 2>/dev/null)
+        anchor=$($x scan "$scans" "$gap" ANCHOR build/bench/bench_fieldwindow 2>/dev/null)
         program=$($x scan "$scans" "$gap" "TALVIREK TEST PROGRAMI" build/talvirek 2>/dev/null)
         large=$($x scan "$scans" "$gap" "TALVIREK TEST PROGRAMI" build/bench_screen 100000 2>/dev/null)
-        scan_rows+="$round	$gap	$(echo "$anchor" | cut -f3,4)	$(echo "$program" | cut -f3,4)	$(echo "$large" | cut -f3,4)"$'\n'
+        scan_rows+="$round	$gap	$(echo "$anchor" | cut -f3,4)	$(echo "$program" | cut -f3,4)	$(echo "$large" | cut -f3,4)	$(echo "$old" | cut -f3,4)"$'\n'
     done
 done
 kill $xvfb 2>/dev/null || true
 
 export QT_QPA_PLATFORM=offscreen
+build/bench_screen --texts >"$texts" 2>/dev/null # the offscreen screen's size
 memories=""
 for round in $(seq "$rounds"); do
     memories+=$(build/bench/bench_runner --runs 5 $floors build/bench_startup 2>/dev/null)$'\n'
@@ -59,20 +66,28 @@ column() { echo "$1" | grep -F "$2" | cut -f"$3"; }
 
 start_floor=($(column "$startups" build/talvirek 5))
 start_text=($(column "$startups" build/talvirek 6))
+start_tight=($(column "$startups" build/talvirek 7))
 text_ms=($(column "$startups" bench_textfloor 2))
 program_ms=($(column "$startups" build/talvirek 2))
-mem_ratio=()
+mem_ratio=() mem_old=()
 while IFS=$'\t' read -r name _ peak _; do
     kib=$(echo "$peak" | awk '{print $2}')
     case $name in
     *bench_textfloor) text_kib=$kib ;;
-    *bench_startup) mem_ratio+=("$(awk -v a="$kib" -v b="$text_kib" 'BEGIN { printf "%.3f", a / b }')") ;;
+    *bench_tightfloor) tight_kib=$kib ;;
+    *bench_startup)
+        mem_ratio+=("$(awk -v a="$kib" -v b="$tight_kib" 'BEGIN { printf "%.3f", a / b }')")
+        mem_old+=("$(awk -v a="$kib" -v b="$text_kib" 'BEGIN { printf "%.3f", a / b }')") ;;
     esac
 done <<<"$(echo "$memories" | grep .)"
 scan_ratio() { # scan_ratio GAP FIELD: program (5) or large (7) against the anchor (3)
     echo "$scan_rows" | awk -F'\t' -v g="$1" -v f="$2" 'NF && $2 == g { printf "%.3f\n", $f / $3 }'
 }
 r5=($(scan_ratio 5 5)) l5=($(scan_ratio 5 7)) r0=($(scan_ratio 0 5)) l0=($(scan_ratio 0 7))
+old_ratio() { # the same against the last round's anchor (9)
+    echo "$scan_rows" | awk -F'\t' -v g="$1" -v f="$2" 'NF && $2 == g { printf "%.3f\n", $f / $9 }'
+}
+o5=($(old_ratio 5 5)) o0=($(old_ratio 0 5))
 bytes=$(counter BM_BytesPerScannedLine bytes_per_line)
 buffer=$(timing BM_ReceiptComposeAndPrint/10000)
 buffer_ms=$(echo "$buffer" | awk '{ v = $1; if ($2 == "us") v /= 1000; print v }')

@@ -1,18 +1,28 @@
 // Measures the counter as a cashier meets it, from outside the program,
 // through a real X server (run it on Xvfb):
 //
-//   bench_xdriver startup RUNS FLOOR TEXTFLOOR PROGRAM [ARGS...]
-//     Starts the floor, the text floor and the program in turn, RUNS times
-//     each, and times each from its start to its settled first frame: the
-//     last change of the screen (seen through the X damage extension) before
-//     400 ms without any. Prints per program: median, lowest and highest in
-//     ms, and the median's ratios to the floor's and to the text floor's.
+//   bench_xdriver startup RUNS FLOOR TEXTFLOOR TIGHTFLOOR PROGRAM [ARGS...]
+//     Starts the floor, the two text floors and the program in turn, RUNS
+//     times each, and times each from its start to its settled first frame:
+//     the last change of the screen (seen through the X damage extension)
+//     before 400 ms without any. Prints per program: median, lowest and
+//     highest in ms, and the median's ratios to the floor's, to the text
+//     floor's and to the tight text floor's.
 //
 //   bench_xdriver scan SCANS GAP_MS TITLE PROGRAM [ARGS...]
 //     Starts the program, waits for its window named TITLE, gives it the
 //     keyboard and types SCANS codes of 13 digits and Return through XTEST,
 //     GAP_MS apart (0: as fast as the server takes them). Prints the CPU the
 //     program and the X server (XSERVER_PID) used, per scan, in ms.
+//
+//   bench_xdriver enter SCANS TITLE PROGRAM [ARGS...]
+//     Types SCANS codes 5 ms a key; times each from its Enter to the settled
+//     screen (the last change before 200 ms without any). Prints the median
+//     and the 90th percentile in ms.
+//
+//   bench_xdriver idle SECONDS PROGRAM [ARGS...]
+//     Starts the program, lets it settle, and prints how many times a second
+//     its threads woke up while nothing happened.
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -132,7 +142,8 @@ Window findWindow(Display* dpy, Window w, const char* title) {
     return found;
 }
 
-int startup(Display* dpy, int runs, char* floor, char* textFloor, char** program) {
+int startup(Display* dpy, int runs, char* floor, char* textFloor, char* tightFloor,
+            char** program) {
     int damageEvent = 0, damageError = 0;
     if (!XDamageQueryExtension(dpy, &damageEvent, &damageError)) {
         std::fprintf(stderr, "no DAMAGE extension\n");
@@ -142,10 +153,12 @@ int startup(Display* dpy, int runs, char* floor, char* textFloor, char** program
     char stay[] = "--stay";
     char* floorArgv[] = {floor, stay, nullptr};
     char* textArgv[] = {textFloor, stay, nullptr};
-    char** argvs[3] = {floorArgv, textArgv, program};
-    std::vector<double> times[3];
+    char* tightArgv[] = {tightFloor, stay, nullptr};
+    constexpr int count = 4;
+    char** argvs[count] = {floorArgv, textArgv, tightArgv, program};
+    std::vector<double> times[count];
     for (int run = 0; run < runs; ++run) {
-        for (int which = 0; which < 3; ++which) {
+        for (int which = 0; which < count; ++which) {
             bool changed = false;
             settle(dpy, damageEvent, Clock::now(), 300, 3000, &changed); // the screen at rest
             const Clock::time_point start = Clock::now();
@@ -161,17 +174,22 @@ int startup(Display* dpy, int runs, char* floor, char* textFloor, char** program
             return 1;
     const Spread f = spread(times[0]);
     const Spread text = spread(times[1]);
-    // Name, median, lowest, highest, ratio to the floor, to the text floor, starts.
-    for (int which = 0; which < 3; ++which) {
+    const Spread tight = spread(times[2]);
+    // Name, median, lowest, highest, ratio to the floor, to the text floor,
+    // to the tight text floor, starts.
+    for (int which = 0; which < count; ++which) {
         const Spread s = spread(times[which]);
-        std::printf("%s\t%.1f\t%.1f\t%.1f\t%.2f\t%.2f\t%zu\n", argvs[which][0], s.median, s.low,
-                    s.high, s.median / f.median, s.median / text.median, times[which].size());
+        std::printf("%s\t%.1f\t%.1f\t%.1f\t%.2f\t%.2f\t%.2f\t%zu\n", argvs[which][0], s.median,
+                    s.low, s.high, s.median / f.median, s.median / text.median,
+                    s.median / tight.median, times[which].size());
     }
     return 0;
 }
 
-int scan(Display* dpy, int scans, int gapMs, const char* title, char** program) {
-    const pid_t pid = launch(program);
+// Starts the program and waits for its window named title, settled and with
+// the keyboard; the window, or 0 (the program stopped again) if none came.
+Window openWindow(Display* dpy, const char* title, char** program, pid_t* pid) {
+    *pid = launch(program);
     Window window = 0;
     const Clock::time_point start = Clock::now();
     while (!window && msSince(start) < 20000) {
@@ -179,21 +197,27 @@ int scan(Display* dpy, int scans, int gapMs, const char* title, char** program) 
         window = findWindow(dpy, DefaultRootWindow(dpy), title);
     }
     if (!window) {
-        stop(pid);
+        stop(*pid);
         std::fprintf(stderr, "no window named %s\n", title);
-        return 1;
+        return 0;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1500)); // settled
     XSetInputFocus(dpy, window, RevertToParent, CurrentTime);
     XSync(dpy, False);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    return window;
+}
+
+KeyCode digitKey(Display* dpy, char c) {
+    return XKeysymToKeycode(dpy, KeySym(XK_0 + (c - '0')));
+}
+
+int scan(Display* dpy, int scans, int gapMs, const char* title, char** program) {
+    pid_t pid = 0;
+    if (!openWindow(dpy, title, program, &pid))
+        return 1;
     const char* serverPid = std::getenv("XSERVER_PID");
     const pid_t server = serverPid ? pid_t(std::atoi(serverPid)) : 0;
-    const KeyCode digits[10] = {
-        XKeysymToKeycode(dpy, XK_0), XKeysymToKeycode(dpy, XK_1), XKeysymToKeycode(dpy, XK_2),
-        XKeysymToKeycode(dpy, XK_3), XKeysymToKeycode(dpy, XK_4), XKeysymToKeycode(dpy, XK_5),
-        XKeysymToKeycode(dpy, XK_6), XKeysymToKeycode(dpy, XK_7), XKeysymToKeycode(dpy, XK_8),
-        XKeysymToKeycode(dpy, XK_9)};
     const KeyCode enter = XKeysymToKeycode(dpy, XK_Return);
     const double programBefore = cpuMs(pid), serverBefore = server ? cpuMs(server) : 0;
     const char* code = "8690504123456";
@@ -206,7 +230,7 @@ int scan(Display* dpy, int scans, int gapMs, const char* title, char** program) 
     };
     for (int i = 0; i < scans; ++i) {
         for (const char* c = code; *c; ++c)
-            stroke(digits[*c - '0']);
+            stroke(digitKey(dpy, *c));
         stroke(enter);
         if (gapMs == 0)
             XSync(dpy, False);
@@ -217,6 +241,76 @@ int scan(Display* dpy, int scans, int gapMs, const char* title, char** program) 
     const double serverMs = server ? cpuMs(server) - serverBefore : 0;
     stop(pid);
     std::printf("%s\t%d\t%.3f\t%.3f\n", program[0], gapMs, programMs / scans, serverMs / scans);
+    return 0;
+}
+// Scans typed 5 ms apart; for each, the time from its Enter to the last change
+// of the screen before 200 ms without any.
+int enterToSettled(Display* dpy, int scans, const char* title, char** program) {
+    int damageEvent = 0, damageError = 0;
+    if (!XDamageQueryExtension(dpy, &damageEvent, &damageError)) {
+        std::fprintf(stderr, "no DAMAGE extension\n");
+        return 1;
+    }
+    pid_t pid = 0;
+    if (!openWindow(dpy, title, program, &pid))
+        return 1;
+    XDamageCreate(dpy, DefaultRootWindow(dpy), XDamageReportNonEmpty);
+    auto stroke = [&](KeyCode k) {
+        XTestFakeKeyEvent(dpy, k, True, 0);
+        XTestFakeKeyEvent(dpy, k, False, 0);
+        XFlush(dpy);
+    };
+    std::vector<double> times;
+    bool changed = false;
+    for (int i = 0; i < scans; ++i) {
+        for (const char* c = "8690504123456"; *c; ++c) {
+            stroke(digitKey(dpy, *c));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        settle(dpy, damageEvent, Clock::now(), 200, 3000, &changed); // the digits drawn
+        const Clock::time_point enter = Clock::now();
+        stroke(XKeysymToKeycode(dpy, XK_Return));
+        const double settled = settle(dpy, damageEvent, enter, 200, 3000, &changed);
+        if (changed)
+            times.push_back(settled);
+    }
+    stop(pid);
+    if (times.empty())
+        return 1;
+    std::sort(times.begin(), times.end());
+    const double p90 = times[std::min(times.size() - 1, times.size() * 9 / 10)];
+    std::printf("%s\t%.2f\t%.2f\t%zu\n", program[0], times[times.size() / 2], p90, times.size());
+    return 0;
+}
+
+// How many times a second the threads of a process were put on a CPU, so far.
+long long timesRun(pid_t pid) {
+    long long total = 0;
+    const std::string dir = "/proc/" + std::to_string(pid) + "/task";
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d)) {
+            if (e->d_name[0] == '.')
+                continue;
+            std::ifstream in(dir + "/" + e->d_name + "/schedstat");
+            long long ran = 0, waited = 0, slices = 0;
+            if (in >> ran >> waited >> slices)
+                total += slices;
+        }
+        closedir(d);
+    }
+    return total;
+}
+
+// Starts the program, leaves it 3 s to settle, and counts how many times a
+// second its threads wake up while nothing happens.
+int idle(int seconds, char** program) {
+    const pid_t pid = launch(program);
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    const long long before = timesRun(pid);
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    const long long woke = timesRun(pid) - before;
+    stop(pid);
+    std::printf("%s\t%.2f\n", program[0], double(woke) / seconds);
     return 0;
 }
 } // namespace
@@ -233,11 +327,17 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "no X display\n");
         return 1;
     }
-    if (argc >= 6 && std::strcmp(argv[1], "startup") == 0)
-        return startup(dpy, std::atoi(argv[2]), argv[3], argv[4], argv + 5);
+    if (argc >= 7 && std::strcmp(argv[1], "startup") == 0)
+        return startup(dpy, std::atoi(argv[2]), argv[3], argv[4], argv[5], argv + 6);
     if (argc >= 6 && std::strcmp(argv[1], "scan") == 0)
         return scan(dpy, std::atoi(argv[2]), std::atoi(argv[3]), argv[4], argv + 5);
-    std::fprintf(stderr, "usage: bench_xdriver startup RUNS FLOOR TEXTFLOOR PROGRAM [ARGS...]\n"
-                         "       bench_xdriver scan SCANS GAP_MS TITLE PROGRAM [ARGS...]\n");
+    if (argc >= 5 && std::strcmp(argv[1], "enter") == 0)
+        return enterToSettled(dpy, std::atoi(argv[2]), argv[3], argv + 4);
+    if (argc >= 4 && std::strcmp(argv[1], "idle") == 0)
+        return idle(std::atoi(argv[2]), argv + 3);
+    std::fprintf(stderr, "usage: bench_xdriver startup RUNS FLOOR TEXTFLOOR TIGHTFLOOR PROGRAM [ARGS...]\n"
+                         "       bench_xdriver scan SCANS GAP_MS TITLE PROGRAM [ARGS...]\n"
+                         "       bench_xdriver enter SCANS TITLE PROGRAM [ARGS...]\n"
+                         "       bench_xdriver idle SECONDS PROGRAM [ARGS...]\n");
     return 2;
 }

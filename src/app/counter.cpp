@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QTimer>
+#include <QWidget>
 
 QString installedFolder() {
     const QString program = QCoreApplication::applicationDirPath();
@@ -17,13 +19,34 @@ QString installedFolder() {
     return QDir::cleanPath(program + u"/../share/talvirek");
 }
 
+namespace {
+// The window's icon comes once its first frame is on screen: reading it and
+// handing it to the window system are not what the cashier waits for. It is
+// the icon built in, the one the package installs for the desktop's entry:
+// looking it up in the icon theme would read the theme's whole index first.
+class IconAfterFirstFrame final : public QObject {
+public:
+    explicit IconAfterFirstFrame(QWidget* window)
+        : QObject(window) {
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] {
+                QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/talvirek/talvirek-256.png")));
+                deleteLater();
+            });
+        }
+        return false;
+    }
+};
+} // namespace
+
 Counter::Counter(ReceiptPrinter* printer) {
-    // The desktop's entry and icon for the program; the icon built in where
-    // none is installed. The boxes take the same icon.
+    // The desktop's entry, which names the icon too; the boxes take the window's.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.talvirek.Talvirek"));
-    QGuiApplication::setWindowIcon(QIcon::fromTheme(
-        QStringLiteral("io.github.talvirek.Talvirek"),
-        QIcon(QStringLiteral(":/talvirek/talvirek-256.png"))));
     if (!printer) {
         m_ownPrinter = std::make_unique<SystemPrinter>();
         printer = m_ownPrinter.get();
@@ -35,6 +58,7 @@ Counter::Counter(ReceiptPrinter* printer) {
     options.dialogs = &m_dialogs;
     options.openUrl = logolink::openOnDesktop;
     m_window = std::make_unique<Satis>(std::move(options));
+    new IconAfterFirstFrame(m_window.get());
 }
 
 Counter::~Counter() = default;

@@ -11,6 +11,8 @@ struct JpegFrame {
     qint64 width = 0;
     qint64 height = 0;
     bool progressive = false;
+    // Colour libjpeg turns into RGB itself (not CMYK or YCCK).
+    bool rgb = true;
     // 8x8 blocks of all components, padded to whole MCUs as the decoder keeps them.
     qint64 blocks = 0;
     // Bytes of coefficients libjpeg keeps for the whole picture while decoding

@@ -1,5 +1,6 @@
 #include "picturefiles.h"
 
+#include "jpegdecoder.h"
 #include "jpegheader.h"
 
 #include <QDir>
@@ -26,11 +27,15 @@ constexpr qint64 maxDecodeBytes = qint64(24) << 20;
 // would hold the window back for minutes.
 constexpr qint64 maxBlockPasses = 2'500'000;
 
+// A JPEG begins with its start-of-image marker and the next marker's first byte.
+bool isJpeg(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(3) == QByteArray("\xFF\xD8\xFF", 3);
+}
+
 // A JPEG that stops before its end marker is cut off: the decoder would fill
 // the missing part with grey and call it a picture.
-bool looksCutOff(const QString& path, const QByteArray& format) {
-    if (format != "jpeg")
-        return false;
+bool looksCutOff(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return true;
@@ -39,20 +44,27 @@ bool looksCutOff(const QString& path, const QByteArray& format) {
     return !file.read(tail).contains(QByteArray("\xFF\xD9", 2));
 }
 
-} // namespace
-
-QImage loadPicture(const QString& path, QSize box) {
-    // Each picture on its own: whatever is wrong with one file leaves only that key bare.
-    if (!QFileInfo(path).isFile())
-        return {};
+// Other formats (and CMYK JPEGs) through Qt's image plug-ins, stretched to size.
+QImage readWithQt(const QString& path, QSize size) {
     QImageReader reader(path);
     reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    if (!size.isValid() || qint64(size.width()) * size.height() > maxPicturePixels)
+    const QSize stored = reader.size();
+    if (!stored.isValid() || qint64(stored.width()) * stored.height() > maxPicturePixels)
         return {};
-    if (reader.format() == "jpeg") {
+    reader.setScaledSize(size);
+    return reader.read();
+}
+} // namespace
+
+QImage loadPicture(const QString& path, QSize size) {
+    // Each picture on its own: whatever is wrong with one file leaves only that key bare.
+    if (!QFileInfo(path).isFile() || size.isEmpty())
+        return {};
+    QImage image;
+    if (isJpeg(path)) {
         const auto frame = readJpegFrame(path);
-        if (!frame || frame->coefficientBytes > maxDecodeBytes)
+        if (!frame || frame->width * frame->height > maxPicturePixels ||
+            frame->coefficientBytes > maxDecodeBytes)
             return {};
         if (frame->progressive) {
             const int allowed =
@@ -60,14 +72,13 @@ QImage loadPicture(const QString& path, QSize box) {
             if (countJpegScans(path, allowed) > allowed)
                 return {};
         }
+        if (looksCutOff(path))
+            return {};
+        // libjpeg straight to the key's size; CMYK through Qt's reader.
+        image = frame->rgb ? decodeJpeg(path, size) : readWithQt(path, size);
+    } else {
+        image = readWithQt(path, size);
     }
-    // A key stretches its picture over itself: more pixels than the box, in
-    // either direction, would only be thrown away at every paint.
-    if (size.width() > box.width() || size.height() > box.height())
-        reader.setScaledSize(box.boundedTo(size));
-    if (looksCutOff(path, reader.format()))
-        return {};
-    QImage image = reader.read();
     if (image.isNull())
         return {};
     // Three bytes a pixel where there is no transparency: eighteen keys'
@@ -94,9 +105,9 @@ QString PictureFolder::pathOf(const QString& name) {
     return exact;
 }
 
-PictureLoader::PictureLoader(std::vector<QString> paths, QSize box)
+PictureLoader::PictureLoader(std::vector<QString> paths, std::vector<QSize> sizes)
     : m_paths(std::move(paths))
-    , m_box(box)
+    , m_sizes(std::move(sizes))
     , m_images(m_paths.size()) {
     // Decoding is most of the start: the pictures are shared out over the cores.
     const std::size_t workers = std::clamp<std::size_t>(std::size_t(QThread::idealThreadCount()), 1,
@@ -104,7 +115,7 @@ PictureLoader::PictureLoader(std::vector<QString> paths, QSize box)
     for (std::size_t w = 0; w < std::min<std::size_t>(workers, 4); ++w)
         m_threads.emplace_back([this, w, step = std::min<std::size_t>(workers, 4)] {
             for (std::size_t i = w; i < m_paths.size(); i += step)
-                m_images[i] = loadPicture(m_paths[i], m_box);
+                m_images[i] = loadPicture(m_paths[i], m_sizes.at(i));
         });
 }
 

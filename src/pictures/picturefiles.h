@@ -10,10 +10,11 @@
 #include <thread>
 #include <vector>
 
-// Reads one picture, decoded no larger than the box in either direction. Anything
-// wrong with the file (missing, not a regular file, unreadable, empty, cut off,
-// not a picture, too costly to decode) gives a null image and nothing else.
-QImage loadPicture(const QString& path, QSize box);
+// Reads one picture, decoded to exactly `size` (a key stretches its picture
+// over itself, and one of its size is drawn without scaling). Anything
+// wrong with the file (missing, not a regular file, unreadable, empty, cut
+// off, not a picture, too costly to decode) gives a null image and nothing else.
+QImage loadPicture(const QString& path, QSize size);
 
 // The picture folder: finds a file by its name as written in the program, or
 // under the same name in the other Unicode form (some zip tools and other
@@ -32,21 +33,22 @@ private:
 // are ready when the window that shows them has been built.
 class PictureLoader {
 public:
-    PictureLoader(std::vector<QString> paths, QSize box);
+    // Each picture at its own size.
+    PictureLoader(std::vector<QString> paths, std::vector<QSize> sizes);
     ~PictureLoader();
     PictureLoader(const PictureLoader&) = delete;
     PictureLoader& operator=(const PictureLoader&) = delete;
 
     // Waits for the pictures, in the order of the paths.
     std::vector<QImage> take();
-    // The box they are decoded for.
-    QSize box() const { return m_box; }
+    // The sizes they are decoded at.
+    const std::vector<QSize>& sizes() const { return m_sizes; }
 
 private:
     void join();
 
     std::vector<QString> m_paths;
-    QSize m_box;
+    std::vector<QSize> m_sizes;
     std::vector<QImage> m_images;
     std::vector<std::thread> m_threads;
 };

@@ -41,6 +41,16 @@ void ActiveResize::place(QWidget* control, QWidget* frame) {
     Q_ASSERT_X(false, "ActiveResize::place", "control missing from the layout table");
 }
 
+QRect ActiveResize::placeAt(QRect absoluteTwips, QSize client, QSize designClientTwips) {
+    const double sx = double(client.width()) * layout::twipsPerPixel / designClientTwips.width();
+    const double sy = double(client.height()) * layout::twipsPerPixel / designClientTwips.height();
+    const int left = scaled(absoluteTwips.left(), sx);
+    const int top = scaled(absoluteTwips.top(), sy);
+    const int right = scaled(absoluteTwips.left() + absoluteTwips.width(), sx);
+    const int bottom = scaled(absoluteTwips.top() + absoluteTwips.height(), sy);
+    return QRect(left, top, right - left, bottom - top);
+}
+
 int ActiveResize::pixelsX(int twips) const {
     return scaled(twips, m_scaleX);
 }
@@ -64,14 +74,10 @@ void ActiveResize::relayout() {
     for (const Entry& e : std::as_const(m_entries)) {
         if (!e.control)
             continue;
-        const int left = scaled(e.absolute.left(), m_scaleX);
-        const int top = scaled(e.absolute.top(), m_scaleY);
-        const int right = scaled(e.absolute.left() + e.absolute.width(), m_scaleX);
-        const int bottom = scaled(e.absolute.top() + e.absolute.height(), m_scaleY);
+        const QRect placed = placeAt(e.absolute, client, m_design);
         const QPoint frame(scaled(e.frameOrigin.x(), m_scaleX),
                            scaled(e.frameOrigin.y(), m_scaleY));
-        e.control->setGeometry(
-            QRect(left - frame.x(), top - frame.y(), right - left, bottom - top));
+        e.control->setGeometry(placed.translated(-frame));
         if (e.font) {
             QFont font(e.font->family.toString());
             font.setBold(e.font->bold);

@@ -28,6 +28,10 @@ public:
     // Fonts follow the smaller of the two scales so text still fits its control.
     double fontScale() const { return std::min(m_scaleX, m_scaleY); }
 
+    // Where a rectangle of the design, in twips from the window's corner,
+    // stands on a window of this inner size, in device-independent pixels.
+    static QRect placeAt(QRect absoluteTwips, QSize client, QSize designClientTwips = layout::designClient);
+
     // A horizontal length in twips at the present scale, in device-independent pixels.
     int pixelsX(int twips) const;
     // Pixel size of a design font at the present scale.

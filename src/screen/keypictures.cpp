@@ -1,10 +1,11 @@
 #include "keypictures.h"
 
+#include "activeresize.h"
 #include "layouttable.h"
 #include "pictures/picturefiles.h"
 #include "widgets.h"
 
-#include <cmath>
+#include <algorithm>
 #include <vector>
 
 PictureKey* makeQuickKey(std::size_t index, QWidget* parent) {
@@ -23,28 +24,40 @@ KeyPictures::KeyPictures(const QString& folder, QSize largestWindow, qreal pixel
 
 KeyPictures::~KeyPictures() = default;
 
-void KeyPictures::start(QSize box) {
+void KeyPictures::start(std::vector<QSize> sizes) {
     PictureFolder folder(m_folder);
     std::vector<QString> paths;
     for (const Product& product : products::table)
         paths.push_back(folder.pathOf(product.picture.toString()));
-    m_loader = std::make_unique<PictureLoader>(std::move(paths), box);
+    m_loader = std::make_unique<PictureLoader>(std::move(paths), std::move(sizes));
 }
 
-QSize KeyPictures::keyPixels(QSize window, qreal pixelRatio) {
-    // A key's size at this window size, in device pixels, with a pixel to spare.
-    const double sx = double(window.width() + 1) / layout::designClient.width();
-    const double sy = double(window.height() + 1) / layout::designClient.height();
-    return QSize(int(std::ceil(layout::keySize.width() * sx * pixelRatio)),
-                 int(std::ceil(layout::keySize.height() * sy * pixelRatio)))
-        .expandedTo(QSize(64, 64));
+std::vector<QSize> KeyPictures::keyPixels(QSize window, qreal pixelRatio) {
+    QPoint frame;
+    for (const ControlPlace& p : layout::controls())
+        if (p.name == u"hizliurunlerim")
+            frame = p.twips.topLeft();
+    std::vector<QSize> sizes;
+    for (const ControlPlace& key : layout::quickKeys()) {
+        const QSize inside =
+            ActiveResize::placeAt(key.twips.translated(frame), window).size() - QSize(2, 2);
+        sizes.push_back(QSize(std::max(1, qRound(inside.width() * pixelRatio)),
+                              std::max(1, qRound(inside.height() * pixelRatio))));
+    }
+    return sizes;
 }
 
 void KeyPictures::putOn(const std::array<PictureKey*, products::quickKeyCount>& keys, QSize window,
                         qreal pixelRatio) {
-    const QSize needed = keyPixels(window, pixelRatio);
-    if (needed.width() > m_loader->box().width() || needed.height() > m_loader->box().height())
-        start(needed);
+    // Decoded again where the window came out larger than foreseen; smaller,
+    // a key draws its picture scaled down.
+    std::vector<QSize> needed = keyPixels(window, pixelRatio);
+    const std::vector<QSize>& decoded = m_loader->sizes();
+    for (std::size_t i = 0; i < needed.size() && i < decoded.size(); ++i)
+        if (needed[i].width() > decoded[i].width() || needed[i].height() > decoded[i].height()) {
+            start(std::move(needed));
+            break;
+        }
     const std::vector<QImage> images = m_loader->take();
     for (std::size_t i = 0; i < keys.size() && i < images.size(); ++i)
         keys[i]->setImage(images[i]);

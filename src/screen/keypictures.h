@@ -1,7 +1,7 @@
 #pragma once
 // The quick keys' pictures, decoded on threads of their own from the moment
-// the window is built, for the largest the window can be on its screen, and
-// put on the keys when the window is first shown.
+// the window is built, each at the size its key will have on a window that
+// covers its screen, and put on the keys when the window is first shown.
 
 #include "sale/products.h"
 
@@ -10,6 +10,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 class PictureKey;
 class PictureLoader;
@@ -32,8 +33,10 @@ public:
                qreal pixelRatio);
 
 private:
-    void start(QSize box);
-    static QSize keyPixels(QSize window, qreal pixelRatio);
+    void start(std::vector<QSize> sizes);
+    // Each key's picture in device pixels on a window of this size: what lies
+    // inside the key's border.
+    static std::vector<QSize> keyPixels(QSize window, qreal pixelRatio);
 
     QString m_folder;
     std::unique_ptr<PictureLoader> m_loader;

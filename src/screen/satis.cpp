@@ -6,6 +6,7 @@
 #include "keypictures.h"
 #include "layouttable.h"
 #include "messagebox.h"
+#include "pictures/picturefiles.h"
 #include "receiptnotice.h"
 #include "sale/clock.h"
 #include "sale/maker.h"
@@ -107,7 +108,6 @@ void Satis::buildControls() {
 
     Image3 = new PictureKey(hizliurunlerim);
     Image3->setObjectName(QStringLiteral("Image3"));
-    Image3->setImage(QImage(QStringLiteral(":/talvirek/logo.jpg")));
     ActiveResize1->place(Image3, hizliurunlerim);
 
     auto button = [&](const QString& name, const QString& text, const QColor& colour) {
@@ -121,7 +121,10 @@ void Satis::buildControls() {
     kaapt = button(QStringLiteral("kaapt"), QStringLiteral("KAPAT"), QColor(255, 0, 0));
 
     connect(ActiveResize1, &ActiveResize::relaidOut, satisekrani1, &SaleGridView::applyScale);
-    connect(ActiveResize1, &ActiveResize::relaidOut, this, &Satis::scaleBoxes);
+    connect(ActiveResize1, &ActiveResize::relaidOut, this, [this] {
+        // The boxes' text as big as the grid's, buttons scaled from YAZDIR.
+        m_options.dialogs->setLook(BoxLook::scaled(satisekrani1->font(), nakit->size(), width()));
+    });
     connect(ActiveResize1, &ActiveResize::relaidOut, fisUyari, &ReceiptNotice::follow);
 
     accessibility::describeControls(this);
@@ -168,11 +171,6 @@ void Satis::yukle() {
                                                devicePixelRatioF());
 }
 
-void Satis::scaleBoxes() {
-    // The boxes' text as big as the grid's, buttons scaled from YAZDIR.
-    m_options.dialogs->setLook(BoxLook::scaled(satisekrani1->font(), nakit->size(), width()));
-}
-
 void Satis::focusBarcode() {
     // While a box is open the keyboard is the box's.
     if (!BoxLayer::keepKeyboard())
@@ -189,6 +187,7 @@ void Satis::showEvent(QShowEvent* event) {
     if (m_pictures) {
         m_pictures->putOn(hizlitus, size(), devicePixelRatioF());
         m_pictures.reset();
+        Image3->setImage(loadPicture(QStringLiteral(":/talvirek/logo.jpg"), Image3->pictureSize()));
     }
     QWidget::showEvent(event);
     focusBarcode();

@@ -82,7 +82,6 @@ private:
     void yukle();
     void focusBarcode();
     void askClear();
-    void scaleBoxes();
     // A code into the sale: a scan ended in the field, or one kept across a
     // box; `enterTime` the window system's stamp of its Enter, if known.
     void ringUp(const QString& code, quint64 enterTime);

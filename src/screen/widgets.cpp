@@ -71,6 +71,11 @@ void PictureKey::setImage(const QImage& image) {
     update();
 }
 
+QSize PictureKey::pictureSize() const {
+    const qreal ratio = devicePixelRatioF();
+    return QSize(std::max(1, qRound((width() - 2) * ratio)), std::max(1, qRound((height() - 2) * ratio)));
+}
+
 void PictureKey::setLabel(const QString& label) {
     m_label = label;
     update();
@@ -83,6 +88,14 @@ void PictureKey::paintEvent(QPaintEvent*) {
     const QRect inside = rect().adjusted(1, 1, -1, -1);
     if (m_image.isNull()) {
         paintBare(painter, inside);
+        return;
+    }
+    // Decoded at the key's own size, the picture is copied as it is.
+    const qreal ratio = devicePixelRatioF();
+    if (m_image.devicePixelRatio() != ratio)
+        m_image.setDevicePixelRatio(ratio);
+    if (m_image.deviceIndependentSize().toSize() == inside.size()) {
+        painter.drawImage(inside.topLeft(), m_image);
         return;
     }
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -111,39 +124,66 @@ void PictureKey::paintBare(QPainter& painter, const QRect& inside) {
 }
 
 ReceiptBuffer::ReceiptBuffer(QWidget* parent)
-    : QPlainTextEdit(parent) {
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setReadOnly(true);
+    : QWidget(parent) {
     setFocusPolicy(Qt::NoFocus);
     hide();
 }
 
 void ReceiptBuffer::setText(QString text) {
     m_text = std::move(text);
-    m_laidOut = false;
-    if (isVisible()) {
-        setPlainText(m_text);
-        m_laidOut = true;
-    }
+    if (m_view)
+        m_view->setPlainText(m_text);
 }
 
 void ReceiptBuffer::showEvent(QShowEvent* event) {
-    if (!m_laidOut) {
-        setPlainText(m_text);
-        m_laidOut = true;
+    if (!m_view) {
+        m_view = new QPlainTextEdit(this);
+        m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        m_view->setReadOnly(true);
+        m_view->setFocusPolicy(Qt::NoFocus);
+        m_view->setGeometry(rect());
+        m_view->setPlainText(m_text);
+        m_view->show();
     }
-    QPlainTextEdit::showEvent(event);
+    QWidget::showEvent(event);
 }
+
+void ReceiptBuffer::resizeEvent(QResizeEvent* event) {
+    if (m_view)
+        m_view->setGeometry(rect());
+    QWidget::resizeEvent(event);
+}
+
+namespace {
+// Drawn by hand rather than through a style sheet: a sheet brings Qt's whole
+// style sheet machinery into the process for three buttons.
+class ColouredButton final : public QPushButton {
+public:
+    ColouredButton(const QString& text, const QColor& colour, QWidget* parent)
+        : QPushButton(text, parent)
+        , m_colour(colour) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QColor(0x40, 0x40, 0x40));
+        painter.setBrush(isDown() ? m_colour.darker(125) : m_colour);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+        painter.setPen(Qt::black);
+        painter.drawText(rect(), Qt::AlignCenter, text());
+    }
+
+private:
+    QColor m_colour;
+};
+} // namespace
 
 QPushButton* colouredButton(const QString& name, const QString& text, const QColor& colour,
                             QWidget* parent) {
-    auto* b = new QPushButton(text, parent);
+    auto* b = new ColouredButton(text, colour, parent);
     b->setObjectName(name);
     b->setFocusPolicy(Qt::NoFocus);
-    b->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: black;"
-                                    " border: 1px solid #404040; border-radius: 3px; }"
-                                    "QPushButton:pressed { background-color: %2; }")
-                         .arg(colour.name(), colour.darker(125).name()));
     return b;
 }
 

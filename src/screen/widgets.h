@@ -46,6 +46,8 @@ public:
 
     void setImage(const QImage& image);
     const QImage& image() const { return m_image; }
+    // The size a picture is drawn at without scaling: inside the border, in device pixels.
+    QSize pictureSize() const;
     // The product's name, drawn as the pictures carry it when there is no picture.
     void setLabel(const QString& label);
 
@@ -59,10 +61,11 @@ private:
     QString m_label;
 };
 
-// The hidden receipt buffer: a read-only multi-line field that holds the
-// last receipt's text. Nobody sees it, so the text is laid out only if it is
-// ever shown.
-class ReceiptBuffer final : public QPlainTextEdit {
+// The hidden receipt buffer: holds the last receipt's text. Nobody sees it,
+// so it is a plain widget until it is ever shown: then it becomes a read-only
+// multi-line field, laid out at that moment (a text field built at start pays
+// for its document and its font before the first frame).
+class ReceiptBuffer final : public QWidget {
     Q_OBJECT
 public:
     explicit ReceiptBuffer(QWidget* parent);
@@ -71,10 +74,11 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QString m_text;
-    bool m_laidOut = true;
+    QPlainTextEdit* m_view = nullptr; // once shown
 };
 
 class QPushButton;
