@@ -109,9 +109,11 @@ PictureLoader::PictureLoader(std::vector<QString> paths, std::vector<QSize> size
     : m_paths(std::move(paths))
     , m_sizes(std::move(sizes))
     , m_images(m_paths.size()) {
-    // Decoding is most of the start: the pictures are shared out over the cores.
-    const std::size_t workers = std::clamp<std::size_t>(std::size_t(QThread::idealThreadCount()), 1,
-                                                        std::max<std::size_t>(1, m_paths.size()));
+    // The pictures are shared out over the cores the window's own thread
+    // leaves free, while it builds the window.
+    const std::size_t workers =
+        std::clamp<std::size_t>(std::size_t(QThread::idealThreadCount() - 1), 1,
+                                std::max<std::size_t>(1, m_paths.size()));
     for (std::size_t w = 0; w < std::min<std::size_t>(workers, 4); ++w)
         m_threads.emplace_back([this, w, step = std::min<std::size_t>(workers, 4)] {
             for (std::size_t i = w; i < m_paths.size(); i += step)

@@ -10,6 +10,18 @@ namespace {
 int scaled(int twips, double scale) {
     return int(std::lround(twips * scale / layout::twipsPerPixel));
 }
+
+int pixelsOf(double points, double scale) {
+    // One point is 20 twips.
+    return std::max(1, int(std::lround(points * 20.0 * scale / layout::twipsPerPixel)));
+}
+
+QFont fontOf(const DesignFont& design, int pixels) {
+    QFont font(design.family.toString());
+    font.setBold(design.bold);
+    font.setPixelSize(pixels);
+    return font;
+}
 } // namespace
 
 ActiveResize::ActiveResize(QWidget* form, QSize designClientTwips)
@@ -56,8 +68,17 @@ int ActiveResize::pixelsX(int twips) const {
 }
 
 int ActiveResize::fontPixels(double points) const {
-    // One point is 20 twips.
-    return std::max(1, int(std::lround(points * 20.0 * fontScale() / layout::twipsPerPixel)));
+    return pixelsOf(points, fontScale());
+}
+
+QFont ActiveResize::fontAt(QStringView name, QSize client, QSize designClientTwips) {
+    const double scale =
+        std::min(double(client.width()) * layout::twipsPerPixel / designClientTwips.width(),
+                 double(client.height()) * layout::twipsPerPixel / designClientTwips.height());
+    for (const ControlPlace& p : layout::controls())
+        if (p.name == name && p.font)
+            return fontOf(*p.font, pixelsOf(p.font->points, scale));
+    return {};
 }
 
 QRect ActiveResize::designRect(const QWidget* control) const {
@@ -78,12 +99,8 @@ void ActiveResize::relayout() {
         const QPoint frame(scaled(e.frameOrigin.x(), m_scaleX),
                            scaled(e.frameOrigin.y(), m_scaleY));
         e.control->setGeometry(placed.translated(-frame));
-        if (e.font) {
-            QFont font(e.font->family.toString());
-            font.setBold(e.font->bold);
-            font.setPixelSize(fontPixels(e.font->points));
-            e.control->setFont(font);
-        }
+        if (e.font)
+            e.control->setFont(fontOf(*e.font, fontPixels(e.font->points)));
     }
     emit relaidOut();
 }

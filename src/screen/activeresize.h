@@ -6,6 +6,7 @@
 
 #include "layouttable.h"
 
+#include <QFont>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -31,6 +32,9 @@ public:
     // Where a rectangle of the design, in twips from the window's corner,
     // stands on a window of this inner size, in device-independent pixels.
     static QRect placeAt(QRect absoluteTwips, QSize client, QSize designClientTwips = layout::designClient);
+
+    // The layout table's font for the named control on a window of this inner size.
+    static QFont fontAt(QStringView name, QSize client, QSize designClientTwips = layout::designClient);
 
     // A horizontal length in twips at the present scale, in device-independent pixels.
     int pixelsX(int twips) const;

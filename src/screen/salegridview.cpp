@@ -67,12 +67,23 @@ private:
     mutable QHash<QString, QStaticText> m_cache;
     mutable QFont m_font;
 };
+
+// The header's height is the grid's row height, set with the scale: it is
+// never measured from its captions (the table asks at every change of its
+// geometry, and each asking lays the captions out again).
+class FixedHeader final : public QHeaderView {
+public:
+    using QHeaderView::QHeaderView;
+    QSize sizeHint() const override { return QSize(length(), minimumHeight()); }
+};
 } // namespace
 
 SaleGridView::SaleGridView(SaleGrid* grid, const ActiveResize* scaler, QWidget* parent)
     : QTableView(parent)
     , m_grid(grid)
     , m_scaler(scaler) {
+    setHorizontalHeader(new FixedHeader(Qt::Horizontal, this));
+    verticalHeader()->hide(); // before the model: a hidden header is never measured
     setModel(grid);
     setItemDelegate(new CellDelegate(this));
     setFocusPolicy(Qt::NoFocus);
@@ -88,7 +99,6 @@ SaleGridView::SaleGridView(SaleGrid* grid, const ActiveResize* scaler, QWidget* 
     setVerticalScrollBar(new FlatScrollBar(Qt::Vertical, this));
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    verticalHeader()->hide();
     // Fixed sizes: a sale of a hundred thousand lines must not be measured line by line.
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setMinimumSectionSize(1);

@@ -39,6 +39,7 @@ Satis::Satis(SatisOptions options, QWidget* parent)
     setWindowTitle(QStringLiteral("TALVIREK TEST PROGRAMI"));
     Q_ASSERT(m_options.clock && m_options.printer && m_options.dialogs && m_options.openUrl);
     m_grid.setObjectName(QStringLiteral("satis.grid"));
+    yukle(); // first: the pictures are decoded while the window is built
 
     m_follower = new ScreenFollower(this);
     ActiveResize1 = new ActiveResize(this);
@@ -47,7 +48,6 @@ Satis::Satis(SatisOptions options, QWidget* parent)
     m_boxes = new ScanSafeBoxes(this, barkod, m_options.scanGapMs,
                                 [this](const QString& code) { ringUp(code, 0); });
     routeEvents();
-    yukle();
     resize(layout::designClient / layout::twipsPerPixel);
 }
 
@@ -80,7 +80,14 @@ void Satis::buildControls() {
     toplam->setAlignment(Qt::AlignCenter);
     recolour(toplam, {{QPalette::WindowText, QColor(255, 0, 0)}});
 
+    // The field lays its empty text out as it is made, and again at each
+    // change of its font: made in its own font at its size on a window that
+    // covers the screen, it is not laid out in fonts that are shown nowhere.
+    const QFont fieldFont = ActiveResize::fontAt(
+        u"barkod", screen() ? screen()->availableGeometry().size() : size());
+    Frame1->setFont(fieldFont);
     barkod = new BarcodeField(Frame1);
+    barkod->setFont(fieldFont);
     barkod->setObjectName(QStringLiteral("barkod"));
     recolour(barkod, {{QPalette::Base, QColor(255, 0, 0)}, {QPalette::Text, Qt::black}});
 
