@@ -14,8 +14,8 @@ bash scripts/setup.sh
 cmake --preset default >/dev/null
 cmake --build --preset default >/dev/null
 
-rounds=3 pairs=7 scans=60 mintime=0.5
-if ((short)); then rounds=1 pairs=1 scans=3 mintime=0.01; fi
+rounds=3 pairs=7 scans=60 mintime=0.5 sales=300 enters=30 idle=10
+if ((short)); then rounds=1 pairs=1 scans=3 mintime=0.01 sales=3 enters=3 idle=1; fi
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 chmod 700 "$XDG_RUNTIME_DIR"
 
@@ -35,9 +35,10 @@ export TALVIREK_SCREEN_TEXTS=$texts
 
 # Each figure is measured in $rounds rounds; a round measures the program and
 # its anchors one after the other, so a ratio compares like with like.
-startups="" scan_rows=""
+startups="" scan_rows="" enter_rows=""
 for round in $(seq "$rounds"); do
     startups+=$($x startup "$pairs" $floors build/talvirek 2>/dev/null)$'\n'
+    enter_rows+="$round	$($x enter "$enters" ANCHOR build/bench/bench_fieldwindow 2>/dev/null | cut -f2,3)	$($x enter "$enters" "TALVIREK TEST PROGRAMI" build/talvirek 2>/dev/null | cut -f2,3)"$'\n'
     for gap in 5 0; do
         old=$($x scan "$scans" "$gap" ANCHOR build/bench/bench_lineedit 2>/dev/null)
         anchor=$($x scan "$scans" "$gap" ANCHOR build/bench/bench_fieldwindow 2>/dev/null)
@@ -46,7 +47,12 @@ for round in $(seq "$rounds"); do
         scan_rows+="$round	$gap	$(echo "$anchor" | cut -f3,4)	$(echo "$program" | cut -f3,4)	$(echo "$large" | cut -f3,4)	$(echo "$old" | cut -f3,4)"$'\n'
     done
 done
+idle_anchor=$($x idle "$idle" build/bench/bench_tightfloor --stay 2>/dev/null | cut -f2)
+idle_program=$($x idle "$idle" build/talvirek 2>/dev/null | cut -f2)
 kill $xvfb 2>/dev/null || true
+
+# A day of sales, on a display and a scheduler of its own.
+day=$(build/bench/bench_day "$sales" 2>/dev/null)
 
 export QT_QPA_PLATFORM=offscreen
 build/bench_screen --texts >"$texts" 2>/dev/null # the offscreen screen's size
@@ -102,52 +108,93 @@ buffer_ms=$(echo "$buffer" | awk '{ v = $1; if ($2 == "us") v /= 1000; print v }
     echo "## Goals"
     echo
     echo "Ratios: median (lowest-highest) over $rounds rounds; in each round the program"
-    echo "and its anchor are measured one after the other."
+    echo "and its anchors are measured one after the other. The anchors are the least"
+    echo "the work can cost (see below); the last round's anchors stand beside them"
+    echo "for this round, so the change of anchors shows."
     echo
-    echo "| goal | ratio | |"
+    echo "| goal | ratio | | against the last round's anchor |"
+    echo "|---|---|---|---|"
+    echo "| start-up to the settled first frame at most 1.2x the tight text floor | $(spread "${start_tight[@]}") | $(verdict "$(median "${start_tight[@]}")" 1.2) | $(spread "${start_text[@]}") (text floor, goal was 1.3x) |"
+    echo "| (for the record) start-up against the bare floor | $(spread "${start_floor[@]}") | | |"
+    echo "| peak memory at start at most 1.15x the tight text floor | $(spread "${mem_ratio[@]}") | $(verdict "$(median "${mem_ratio[@]}")" 1.15) | $(spread "${mem_old[@]}") (text floor, goal was 1.2x) |"
+    echo "| a scan, keys 5 ms apart: CPU at most 0.5x the field in a maximized window | $(spread "${r5[@]}") | $(verdict "$(median "${r5[@]}")" 0.5) | $(spread "${o5[@]}") (a top-level QLineEdit) |"
+    echo "| the same at 100,000 lines | $(spread "${l5[@]}") | $(verdict "$(median "${l5[@]}")" 0.5) | |"
+    echo "| a scan in a burst: CPU at most 1.0x the field in a maximized window | $(spread "${r0[@]}") | $(verdict "$(median "${r0[@]}")" 1.0) | $(spread "${o0[@]}") (a top-level QLineEdit) |"
+    echo "| the same at 100,000 lines | $(spread "${l0[@]}") | $(verdict "$(median "${l0[@]}")" 1.0) | |"
+    echo "| at most 200 bytes a line on the real scan path, 100,000 lines | $bytes B | $(verdict "$bytes" 200) | |"
+    echo "| a 10,000-line receipt composed and kept in Text33 under 10 ms | $buffer | $(verdict "$buffer_ms" 10) | |"
+    echo
+    echo "## Guards"
+    echo
+    echo "Already at the limit; kept so that they stay there."
+    echo
+    echo "| guard | program | anchor |"
     echo "|---|---|---|"
-    echo "| start-up to the settled first frame at most 1.3x the text floor | $(spread "${start_text[@]}") | $(verdict "$(median "${start_text[@]}")" 1.3) |"
-    echo "| (for the record) start-up against the bare floor | $(spread "${start_floor[@]}") | |"
-    echo "| peak memory at start at most 1.2x the text floor | $(spread "${mem_ratio[@]}") | $(verdict "$(median "${mem_ratio[@]}")" 1.2) |"
-    echo "| a scan, keys 5 ms apart: CPU at most 0.5x a bare QLineEdit | $(spread "${r5[@]}") | $(verdict "$(median "${r5[@]}")" 0.5) |"
-    echo "| the same at 100,000 lines | $(spread "${l5[@]}") | $(verdict "$(median "${l5[@]}")" 0.5) |"
-    echo "| a scan in a burst: CPU at most 1.0x a bare QLineEdit | $(spread "${r0[@]}") | $(verdict "$(median "${r0[@]}")" 1.0) |"
-    echo "| the same at 100,000 lines | $(spread "${l0[@]}") | $(verdict "$(median "${l0[@]}")" 1.0) |"
-    echo "| at most 200 bytes a line on the real scan path, 100,000 lines | $bytes B | $(verdict "$bytes" 200) |"
-    echo "| a 10,000-line receipt composed and kept in Text33 under 10 ms | $buffer | $(verdict "$buffer_ms" 10) |"
+    echo "$enter_rows" | awk -F'\t' 'NF { printf "| Enter to the settled screen, round %s: median, p90 (ms) | %s, %s | %s, %s (the field in a window) |\n", $1, $4, $5, $2, $3 }'
+    echo "| wake-ups a second while idle | $idle_program | $idle_anchor (the tight text floor) |"
+    echo
+    echo "## A day of sales"
+    echo
+    echo "\`bench_day $sales\`: the counter as the program runs it, on Xvfb with openbox, driven"
+    echo "through the X server: $sales sales of 20 to 40 lines (three in four scanned, a"
+    echo "picture key for the fourth), each printed to a raw receipt queue of a private"
+    echo "CUPS scheduler and cleared with TEMİZLE (its question answered Evet). After"
+    echo "the sales below, once the scheduler has no job left: the counter's resident"
+    echo "memory, open descriptors and threads, and the CPU of a scan (20 scans typed"
+    echo "5 ms a key, every thread of the process)."
+    echo
+    echo "| sale | resident KiB | descriptors | threads | ms a scan |"
+    echo "|---|---|---|---|---|"
+    echo "$day" | awk -F'\t' '/^sale/ { split($1, a, " "); split($2, b, " "); split($3, c, " "); split($4, d, " "); split($5, e, " "); printf "| %s | %s | %s | %s | %s |\n", a[2], b[2], c[2], d[2], e[2] }'
+    echo
+    echo "$day" | awk '/^receipts/ { printf "Receipts the scheduler received: %s.\n", $2 }'
     echo
     echo "## How it is measured"
     echo
-    echo "- **Start-up**: \`bench_xdriver startup\` starts the floor (a bare maximized"
-    echo "  QWidget that stays open), the text floor (the same window with seven labels"
-    echo "  in the fonts and sizes the sales screen draws: Times New Roman 24 px bold,"
-    echo "  96 px bold and 24 px, Tahoma 45 px bold, MS Sans Serif 32 px and 11 px,"
-    echo "  DejaVu Sans 12 px bold; it pays fontconfig's set-up and matching and the"
-    echo "  glyphs, as any window with text does) and the unmodified program in turn,"
-    echo "  $pairs times each a round, under Xvfb at 1366x768, and times each from its"
-    echo "  start to its settled first frame: the last change of the screen, seen"
+    echo "- **The anchors.** Each is the least that the screen's work can cost:"
+    echo "  - the tight text floor (\`bench_tightfloor\`) draws exactly the texts the"
+    echo "    sales screen draws at start, each in its own font and size at its own"
+    echo "    place, in a maximized window, and nothing else: \`bench_screen --texts\`"
+    echo "    lists them from the real window on the same display (the headings, the"
+    echo "    total, the grid's captions, the three buttons). Any window that shows"
+    echo "    them pays fontconfig's set-up and matching and those glyphs;"
+    echo "  - the scan anchor (\`bench_fieldwindow\`) is a plain QLineEdit at the"
+    echo "    barcode field's place, of its size and font, inside a maximized window,"
+    echo "    emptied on Enter: what a field must cost to take a scan's keys;"
+    echo "  - the last round's anchors, for this round only: the text floor with the"
+    echo "    whole sentence \"TOPLAM 0,00 BARKOD ÜRÜN ADI YAZDIR TEMİZLE KAPAT\" in"
+    echo "    each of seven fonts (\`bench_textfloor\`), and a top-level 760x55"
+    echo "    QLineEdit (\`bench_lineedit\`)."
+    echo "- **Start-up**: \`bench_xdriver startup\` starts the bare floor (a maximized"
+    echo "  QWidget that stays open), the two text floors and the unmodified program in"
+    echo "  turn, $pairs times each a round, under Xvfb at 1366x768, and times each from"
+    echo "  its start to its settled first frame: the last change of the screen, seen"
     echo "  through the X damage extension, before 400 ms without any. Median"
     echo "  (lowest-highest) of each round, in ms:"
     echo
     echo "$startups" | awk -F'\t' 'NF { printf "  - %s: %s (%s-%s)\n", $1, $2, $3, $4 }'
     echo
     echo "- **Memory at start**: peak resident memory of the whole process (offscreen,"
-    echo "  median of 5 starts a round): the floor, the text floor, and the sales screen"
-    echo "  started as the program starts it, quitting at its first frame:"
+    echo "  median of 5 starts a round): the floors, and the sales screen started as"
+    echo "  the program starts it, quitting at its first frame:"
     echo
     echo "$memories" | awk -F'\t' 'NF { sub(/^peak /, "", $3); printf "  - %s: %s\n", $1, $3 }'
     echo
     echo "- **Scans**: \`bench_xdriver scan\` starts the program, gives its window the"
     echo "  keyboard and types $scans codes of 13 digits and Return through XTEST, 5 ms"
     echo "  apart as a scanner types, or in a burst; CPU per scan of every thread of the"
-    echo "  program, and of the X server, from \`/proc/PID/task/*/schedstat\`. The anchor"
-    echo "  is a bare QLineEdit of the barcode field's size and font (\`bench_lineedit\`);"
-    echo "  the 100,000-line figure is the sales screen opened with such a sale"
+    echo "  program, and of the X server, from \`/proc/PID/task/*/schedstat\`. The"
+    echo "  100,000-line figure is the sales screen opened with such a sale"
     echo "  (\`bench_screen\`). Program ms and X server ms per scan:"
     echo
-    echo "  | round | gap | anchor | X server | program, empty sale | X server | 100,000 lines | X server |"
-    echo "  |---|---|---|---|---|---|---|---|"
-    echo "$scan_rows" | awk -F'\t' 'NF { printf "  | %s | %s ms | %s | %s | %s | %s | %s | %s |\n", $1, $2, $3, $4, $5, $6, $7, $8 }'
+    echo "  | round | gap | anchor | X server | program, empty sale | X server | 100,000 lines | X server | last round's anchor | X server |"
+    echo "  |---|---|---|---|---|---|---|---|---|---|"
+    echo "$scan_rows" | awk -F'\t' 'NF { printf "  | %s | %s ms | %s | %s | %s | %s | %s | %s | %s | %s |\n", $1, $2, $3, $4, $5, $6, $7, $8, $9, $10 }'
+    echo
+    echo "- **Enter to the settled screen** (\`bench_xdriver enter\`): $enters codes typed"
+    echo "  5 ms a key; from each Enter to the last change of the screen before 200 ms"
+    echo "  without any. **Idle** (\`bench_xdriver idle\`): how many times a second the"
+    echo "  process's threads are put on a CPU over $idle s, 3 s after the start."
     echo
     cat bench/notes.md
     echo

@@ -17,6 +17,10 @@ public:
     // keypad's included whatever NumLock says), or a null character.
     static QChar codeCharacter(const QKeyEvent* event);
 
+    // Empties the field and forgets its edits: the field keeps no undo
+    // history, which would grow with every scan of the day.
+    void empty() { setText(QString()); }
+
     // Whether a scanner may still be typing into the field: it holds a code
     // whose last key came no longer ago than a scanner's gap between keys.
     bool scanMayGoOn(qint64 gapMs) const;

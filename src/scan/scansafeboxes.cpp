@@ -126,7 +126,7 @@ void ScanSafeBoxes::open(const std::function<void()>& box,
     if (answered)
         answered(late);
     if (keeper.tookFieldText())
-        m_field->clear();
+        m_field->empty();
     for (const std::function<void()>& action : std::exchange(m_afterwards, {}))
         action();
     m_field->insert(keeper.pending());

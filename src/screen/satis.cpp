@@ -202,7 +202,7 @@ void Satis::showEvent(QShowEvent* event) {
 
 void Satis::barkodekle() {
     const QString code = barkod->text();
-    barkod->clear();
+    barkod->empty();
     ringUp(code, barkod->lastEnterTime());
 }
 
@@ -233,7 +233,7 @@ void Satis::askClear() {
 }
 
 void Satis::satistemizle() {
-    barkod->clear();
+    barkod->empty();
     m_grid.clear();
     fisUyari->hide();
     focusBarcode();

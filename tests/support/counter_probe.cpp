@@ -1,8 +1,9 @@
 // The counter as the program opens it (real message boxes, whole screen), for
 // tests that drive it from outside through the X server. It answers one line
 // on standard output for each line on standard input:
-//   where  -> NAME X Y ... : centres of the controls to touch, in screen
-//             pixels, and of the open box's buttons (evet, hayir, tamam)
+//   where  -> NAME X Y ... : centres of the controls to touch (the buttons,
+//             the field, the quick keys), in screen pixels, and of the open
+//             box's buttons (evet, hayir, tamam)
 //   state  -> lines CODE,CODE|- field TEXT|- box X,Y,W,H|- (the box's panel on
 //             the screen, once answerable) screen W,H active 0|1
 //             window X,Y,W,H (its frame) shown normal|max|full|min margins L,T,R,B
@@ -54,9 +55,13 @@ QString centre(const QWidget* w) {
 
 QString where(Satis& satis) {
     QStringList out;
-    for (const char* name : {"satisiptal", "nakit", "hizlitus1a", "barkod"})
-        if (auto* w = satis.findChild<QWidget*>(QString::fromLatin1(name)))
-            out << QString::fromLatin1(name) + u' ' + centre(w);
+    QStringList names{QStringLiteral("satisiptal"), QStringLiteral("nakit"),
+                      QStringLiteral("barkod")};
+    for (std::size_t i = 0; i < products::quickKeyCount; ++i)
+        names << layout::quickKeyName(i);
+    for (const QString& name : names)
+        if (auto* w = satis.findChild<QWidget*>(name))
+            out << name + u' ' + centre(w);
     if (auto* box = WindowBoxes::shownBox()) {
         const std::pair<QMessageBox::StandardButton, const char*> buttons[] = {
             {QMessageBox::Yes, "evet"}, {QMessageBox::No, "hayir"}, {QMessageBox::Ok, "tamam"}};

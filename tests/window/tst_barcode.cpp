@@ -183,6 +183,9 @@ void TestBarcode::burstOfScansLosesNothing() {
         QCOMPARE(grid.cell(i + 1, 1), codes.at(i));
     QCOMPARE(grid.total(), u"1.000,00"_s);
     QVERIFY(barkod->text().isEmpty());
+    // Nothing of the scans is kept to be undone: a field that kept its edits
+    // would grow with every scan of the day.
+    QVERIFY(!barkod->isUndoAvailable());
 }
 
 void TestBarcode::tenScans() {
