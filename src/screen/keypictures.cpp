@@ -47,18 +47,9 @@ std::vector<QSize> KeyPictures::keyPixels(QSize window, qreal pixelRatio) {
     return sizes;
 }
 
-void KeyPictures::putOn(const std::array<PictureKey*, products::quickKeyCount>& keys, QSize window,
-                        qreal pixelRatio) {
-    // Decoded again where the window came out larger than foreseen; smaller,
-    // a key draws its picture scaled down.
-    std::vector<QSize> needed = keyPixels(window, pixelRatio);
-    const std::vector<QSize>& decoded = m_loader->sizes();
-    for (std::size_t i = 0; i < needed.size() && i < decoded.size(); ++i)
-        if (needed[i].width() > decoded[i].width() || needed[i].height() > decoded[i].height()) {
-            start(std::move(needed));
-            break;
-        }
+void KeyPictures::putOn(const std::array<PictureKey*, products::quickKeyCount>& keys) {
+    // A key that came out of another size than foreseen decodes its own again.
     const std::vector<QImage> images = m_loader->take();
     for (std::size_t i = 0; i < keys.size() && i < images.size(); ++i)
-        keys[i]->setImage(images[i]);
+        keys[i]->setPicture(m_loader->paths().at(i), images[i]);
 }

@@ -27,10 +27,8 @@ public:
     KeyPictures(const KeyPictures&) = delete;
     KeyPictures& operator=(const KeyPictures&) = delete;
 
-    // Waits for the pictures and puts them on the keys; a window shown larger
-    // than foreseen has them decoded again first.
-    void putOn(const std::array<PictureKey*, products::quickKeyCount>& keys, QSize window,
-               qreal pixelRatio);
+    // Waits for the pictures and puts them on the keys.
+    void putOn(const std::array<PictureKey*, products::quickKeyCount>& keys);
 
 private:
     void start(std::vector<QSize> sizes);

@@ -6,7 +6,6 @@
 #include "keypictures.h"
 #include "layouttable.h"
 #include "messagebox.h"
-#include "pictures/picturefiles.h"
 #include "receiptnotice.h"
 #include "sale/clock.h"
 #include "sale/maker.h"
@@ -19,11 +18,9 @@
 #include "widgets.h"
 
 #include <QCoreApplication>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 
-#include <algorithm>
 #include <utility>
 
 namespace {
@@ -80,14 +77,11 @@ void Satis::buildControls() {
     toplam->setAlignment(Qt::AlignCenter);
     recolour(toplam, {{QPalette::WindowText, QColor(255, 0, 0)}});
 
-    // The field lays its empty text out as it is made, and again at each
-    // change of its font: made in its own font at its size on a window that
-    // covers the screen, it is not laid out in fonts that are shown nowhere.
-    const QFont fieldFont = ActiveResize::fontAt(
-        u"barkod", screen() ? screen()->availableGeometry().size() : size());
-    Frame1->setFont(fieldFont);
     barkod = new BarcodeField(Frame1);
-    barkod->setFont(fieldFont);
+    // Its own font at once, at its size on a window that covers the screen:
+    // it is not laid out again in the frame's font, which nothing draws.
+    barkod->setFont(
+        ActiveResize::fontAt(u"barkod", screen() ? screen()->availableGeometry().size() : size()));
     barkod->setObjectName(QStringLiteral("barkod"));
     recolour(barkod, {{QPalette::Base, QColor(255, 0, 0)}, {QPalette::Text, Qt::black}});
 
@@ -115,6 +109,7 @@ void Satis::buildControls() {
 
     Image3 = new PictureKey(hizliurunlerim);
     Image3->setObjectName(QStringLiteral("Image3"));
+    Image3->setPicture(QStringLiteral(":/talvirek/logo.jpg"));
     ActiveResize1->place(Image3, hizliurunlerim);
 
     auto button = [&](const QString& name, const QString& text, const QColor& colour) {
@@ -133,7 +128,6 @@ void Satis::buildControls() {
         m_options.dialogs->setLook(BoxLook::scaled(satisekrani1->font(), nakit->size(), width()));
     });
     connect(ActiveResize1, &ActiveResize::relaidOut, fisUyari, &ReceiptNotice::follow);
-
     accessibility::describeControls(this);
     accessibility::announceTotal(toplam, m_grid.total());
 }
@@ -192,9 +186,8 @@ void Satis::changeEvent(QEvent* event) {
 
 void Satis::showEvent(QShowEvent* event) {
     if (m_pictures) {
-        m_pictures->putOn(hizlitus, size(), devicePixelRatioF());
+        m_pictures->putOn(hizlitus);
         m_pictures.reset();
-        Image3->setImage(loadPicture(QStringLiteral(":/talvirek/logo.jpg"), Image3->pictureSize()));
     }
     QWidget::showEvent(event);
     focusBarcode();

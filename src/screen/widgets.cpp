@@ -1,5 +1,7 @@
 #include "widgets.h"
 
+#include "pictures/picturefiles.h"
+
 #include <QPainter>
 #include <QPushButton>
 
@@ -66,8 +68,10 @@ PictureKey::PictureKey(QWidget* parent)
     setCursor(Qt::PointingHandCursor);
 }
 
-void PictureKey::setImage(const QImage& image) {
-    m_image = image;
+void PictureKey::setPicture(const QString& path, const QImage& decoded) {
+    m_path = path;
+    m_image = decoded;
+    m_triedAt = decoded.isNull() ? QSize() : decoded.size();
     update();
 }
 
@@ -86,6 +90,11 @@ void PictureKey::paintEvent(QPaintEvent*) {
     painter.setPen(palette().color(QPalette::WindowText));
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
     const QRect inside = rect().adjusted(1, 1, -1, -1);
+    if (const QSize wanted = pictureSize(); !m_path.isEmpty() && m_triedAt != wanted) {
+        m_triedAt = wanted;
+        if (QImage decoded = loadPicture(m_path, wanted); !decoded.isNull())
+            m_image = decoded;
+    }
     if (m_image.isNull()) {
         paintBare(painter, inside);
         return;

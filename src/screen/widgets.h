@@ -44,7 +44,10 @@ class PictureKey final : public QAbstractButton {
 public:
     explicit PictureKey(QWidget* parent = nullptr);
 
-    void setImage(const QImage& image);
+    // The picture in the file at `path`, already decoded at the key's size
+    // when given: a key of another size decodes it again at its own, so that
+    // its picture is always copied as it is, never scaled.
+    void setPicture(const QString& path, const QImage& decoded = {});
     const QImage& image() const { return m_image; }
     // The size a picture is drawn at without scaling: inside the border, in device pixels.
     QSize pictureSize() const;
@@ -58,6 +61,8 @@ private:
     void paintBare(QPainter& painter, const QRect& inside);
 
     QImage m_image;
+    QString m_path;
+    QSize m_triedAt; // the last size the file was decoded at, whether or not it could be
     QString m_label;
 };
 
