@@ -11,6 +11,7 @@
 // scans typed 5 ms a key, every thread of the process, from schedstat):
 //   sale N  rss KIB  fds N  threads N  scan_ms X
 #include "privatecups.h"
+#include "residentmemory.h"
 #include "sockets.h"
 #include "xcounter.h"
 
@@ -34,16 +35,6 @@ double cpuMs(qint64 pid) {
             total += stat.readAll().split(' ').value(0).toDouble() / 1e6;
     }
     return total;
-}
-
-qint64 residentKiB(qint64 pid) {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return -1;
 }
 
 qsizetype entries(const QString& dir) {
@@ -176,7 +167,7 @@ int main(int argc, char* argv[]) {
             continue;
         printingDone();
         const qint64 pid = counter.pid();
-        out << "sale " << sale << "\trss " << residentKiB(pid) << "\tfds "
+        out << "sale " << sale << "\trss " << residentKiB(QString::number(pid)) << "\tfds "
             << entries(QStringLiteral("/proc/%1/fd").arg(pid)) << "\tthreads "
             << entries(QStringLiteral("/proc/%1/task").arg(pid)) << "\tscan_ms "
             << QString::number(scanMs, 'f', 3) << Qt::endl;

@@ -67,22 +67,34 @@ void stop(pid_t pid) {
     waitpid(pid, &status, 0);
 }
 
-// CPU time of every thread of a process so far, in ms.
-double cpuMs(pid_t pid) {
-    double total = 0;
+// What the scheduler says of every thread of a process so far: the CPU time
+// in ms, and how many times a thread was put on a CPU.
+struct Scheduled {
+    double cpuMs = 0;
+    long long times = 0;
+};
+Scheduled scheduled(pid_t pid) {
+    Scheduled total;
     const std::string dir = "/proc/" + std::to_string(pid) + "/task";
     if (DIR* d = opendir(dir.c_str())) {
         while (dirent* e = readdir(d)) {
             if (e->d_name[0] == '.')
                 continue;
             std::ifstream in(dir + "/" + e->d_name + "/schedstat");
-            double ns = 0;
-            if (in >> ns)
-                total += ns / 1e6;
+            double ran = 0, waited = 0;
+            long long slices = 0;
+            if (in >> ran >> waited >> slices) {
+                total.cpuMs += ran / 1e6;
+                total.times += slices;
+            }
         }
         closedir(d);
     }
     return total;
+}
+
+double cpuMs(pid_t pid) {
+    return scheduled(pid).cpuMs;
 }
 
 // Waits until the screen has not changed for quietMs; the time of its last change.
@@ -283,32 +295,15 @@ int enterToSettled(Display* dpy, int scans, const char* title, char** program) {
     return 0;
 }
 
-// How many times a second the threads of a process were put on a CPU, so far.
-long long timesRun(pid_t pid) {
-    long long total = 0;
-    const std::string dir = "/proc/" + std::to_string(pid) + "/task";
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d)) {
-            if (e->d_name[0] == '.')
-                continue;
-            std::ifstream in(dir + "/" + e->d_name + "/schedstat");
-            long long ran = 0, waited = 0, slices = 0;
-            if (in >> ran >> waited >> slices)
-                total += slices;
-        }
-        closedir(d);
-    }
-    return total;
-}
 
 // Starts the program, leaves it 3 s to settle, and counts how many times a
 // second its threads wake up while nothing happens.
 int idle(int seconds, char** program) {
     const pid_t pid = launch(program);
     std::this_thread::sleep_for(std::chrono::seconds(3));
-    const long long before = timesRun(pid);
+    const long long before = scheduled(pid).times;
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
-    const long long woke = timesRun(pid) - before;
+    const long long woke = scheduled(pid).times - before;
     stop(pid);
     std::printf("%s\t%.2f\n", program[0], double(woke) / seconds);
     return 0;

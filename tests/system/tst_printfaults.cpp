@@ -3,6 +3,7 @@
 // switched off, a scheduler that wants a log-in or whose answer never ends.
 #include "printfixture.h"
 #include "fakeschedulers.h"
+#include "residentmemory.h"
 #include "mock/fixedclock.h"
 #include "screen/satis.h"
 
@@ -154,19 +155,6 @@ void TestPrintFaults::schedulerAskingForALogInIsAFault() {
     QVERIFY(noticeShown(satis));
     QVERIFY(login.refused() >= 2);
 }
-
-namespace {
-// This process's resident memory, in KiB.
-qint64 residentKiB() {
-    QFile status(u"/proc/self/status"_s);
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
-} // namespace
 
 void TestPrintFaults::endlessAnswerIsCutAtItsSize_data() {
     using Question = SchedulerFaults::Question;
