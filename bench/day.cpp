@@ -11,6 +11,7 @@
 // scans typed 5 ms a key, every thread of the process, from schedstat):
 //   sale N  rss KIB  fds N  threads N  scan_ms X
 #include "privatecups.h"
+#include "scheduled.h"
 #include "residentmemory.h"
 #include "sockets.h"
 #include "xcounter.h"
@@ -25,18 +26,6 @@
 #include <thread>
 
 namespace {
-// CPU time of every thread of a process so far, in ms.
-double cpuMs(qint64 pid) {
-    double total = 0;
-    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
-    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile stat(tasks.filePath(task) + u"/schedstat");
-        if (stat.open(QIODevice::ReadOnly))
-            total += stat.readAll().split(' ').value(0).toDouble() / 1e6;
-    }
-    return total;
-}
-
 qsizetype entries(const QString& dir) {
     return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size();
 }
@@ -58,12 +47,12 @@ public:
         double scanMs = 0;
         int line = 0;
         if (measure) {
-            const double before = cpuMs(m_counter.pid());
+            const double before = scheduled(pid_t(m_counter.pid())).cpuMs;
             for (; line < 20; ++line)
                 scan(number, line, std::chrono::milliseconds(5));
             if (!waitForLines(20))
                 return -1;
-            scanMs = (cpuMs(m_counter.pid()) - before) / 20;
+            scanMs = (scheduled(pid_t(m_counter.pid())).cpuMs - before) / 20;
         }
         for (; line < lines; ++line) {
             if (line % 4 == 3)

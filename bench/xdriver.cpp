@@ -24,6 +24,8 @@
 //     Starts the program, lets it settle, and prints how many times a second
 //     its threads woke up while nothing happened.
 
+#include "scheduled.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -65,32 +67,6 @@ void stop(pid_t pid) {
     kill(pid, SIGTERM);
     int status = 0;
     waitpid(pid, &status, 0);
-}
-
-// What the scheduler says of every thread of a process so far: the CPU time
-// in ms, and how many times a thread was put on a CPU.
-struct Scheduled {
-    double cpuMs = 0;
-    long long times = 0;
-};
-Scheduled scheduled(pid_t pid) {
-    Scheduled total;
-    const std::string dir = "/proc/" + std::to_string(pid) + "/task";
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d)) {
-            if (e->d_name[0] == '.')
-                continue;
-            std::ifstream in(dir + "/" + e->d_name + "/schedstat");
-            double ran = 0, waited = 0;
-            long long slices = 0;
-            if (in >> ran >> waited >> slices) {
-                total.cpuMs += ran / 1e6;
-                total.times += slices;
-            }
-        }
-        closedir(d);
-    }
-    return total;
 }
 
 double cpuMs(pid_t pid) {

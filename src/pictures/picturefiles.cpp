@@ -12,14 +12,14 @@
 #include <algorithm>
 
 namespace {
-// A picture is decoded no larger than its key will be on the screen (decoding
-// full-size photos would cost most of the start-up time and memory); a file
+// A picture is decoded at its key's size on the screen (decoding full-size
+// photos would cost most of the start-up time and memory); a file
 // whose header claims an absurd size, or whose decoding would need more memory
 // or time than the whole screen should, is not read at all. A baseline
 // picture of 10000x10000 decodes (scaled) in about 50 ms.
 constexpr qint64 maxPicturePixels = qint64(10000) * 10000;
 // Up to four pictures are decoded at once while the window is built (one a
-// core), each within this much memory for its coefficients.
+// core beside the window's), each within this much memory for its coefficients.
 constexpr qint64 maxDecodeBytes = qint64(24) << 20;
 // A progressive picture is decoded once for each scan, each going over the
 // picture's blocks: 3000x2000 in the usual ten scans is 1.4 million block

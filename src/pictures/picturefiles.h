@@ -42,8 +42,6 @@ public:
     // Waits for the pictures, in the order of the paths.
     std::vector<QImage> take();
     const std::vector<QString>& paths() const { return m_paths; }
-    // The sizes they are decoded at.
-    const std::vector<QSize>& sizes() const { return m_sizes; }
 
 private:
     void join();

@@ -17,20 +17,16 @@ PictureKey* makeQuickKey(std::size_t index, QWidget* parent) {
     return key;
 }
 
-KeyPictures::KeyPictures(const QString& folder, QSize largestWindow, qreal pixelRatio)
-    : m_folder(folder + u'/' + layout::pictureFolder) {
-    start(keyPixels(largestWindow, pixelRatio));
+KeyPictures::KeyPictures(const QString& folder, QSize largestWindow, qreal pixelRatio) {
+    PictureFolder pictures(folder + u'/' + layout::pictureFolder);
+    std::vector<QString> paths;
+    for (const Product& product : products::table)
+        paths.push_back(pictures.pathOf(product.picture.toString()));
+    m_loader =
+        std::make_unique<PictureLoader>(std::move(paths), keyPixels(largestWindow, pixelRatio));
 }
 
 KeyPictures::~KeyPictures() = default;
-
-void KeyPictures::start(std::vector<QSize> sizes) {
-    PictureFolder folder(m_folder);
-    std::vector<QString> paths;
-    for (const Product& product : products::table)
-        paths.push_back(folder.pathOf(product.picture.toString()));
-    m_loader = std::make_unique<PictureLoader>(std::move(paths), std::move(sizes));
-}
 
 std::vector<QSize> KeyPictures::keyPixels(QSize window, qreal pixelRatio) {
     QPoint frame;

@@ -31,11 +31,9 @@ public:
     void putOn(const std::array<PictureKey*, products::quickKeyCount>& keys);
 
 private:
-    void start(std::vector<QSize> sizes);
     // Each key's picture in device pixels on a window of this size: what lies
     // inside the key's border.
     static std::vector<QSize> keyPixels(QSize window, qreal pixelRatio);
 
-    QString m_folder;
     std::unique_ptr<PictureLoader> m_loader;
 };
