@@ -15,7 +15,6 @@
     X(cupsFreeJobs)                                                                                \
     X(cupsFreeOptions)                                                                             \
     X(cupsGetJobs2)                                                                                \
-    X(cupsParseOptions)                                                                            \
     X(cupsSendRequest)                                                                             \
     X(cupsServer)                                                                                  \
     X(cupsSetPasswordCB2)                                                                          \
@@ -48,6 +47,7 @@
     X(ippNewRequest)                                                                               \
     X(ippNextAttribute)                                                                            \
     X(ippReadIO)                                                                                   \
+    X(ippSetString)                                                                                \
     X(ippPort)                                                                                     \
     X(pwgMediaForLegacy)                                                                           \
     X(pwgMediaForPPD)                                                                              \

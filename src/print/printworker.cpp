@@ -1,11 +1,12 @@
 #include "printworker.h"
 
-#include "cupsqueue.h"
+#include "cupsconnection.h"
+#include "cupsjob.h"
 #include "receiptjob.h"
 
 #include <utility>
 
-PrintWorker::PrintWorker(std::function<void(bool printed)> outcome)
+PrintWorker::PrintWorker(std::function<void(ReceiptOutcome)> outcome)
     : m_outcome(std::move(outcome))
     , m_watcher([this] { watch(); })
     , m_thread([this] { run(); }) {}
@@ -23,9 +24,8 @@ void PrintWorker::enqueue(const QString& text) {
 }
 
 bool PrintWorker::finish(std::chrono::milliseconds bound) {
-    // An abandoned job is cancelled on a connection of its own, given up
-    // after two seconds of connecting and two of silence.
-    constexpr std::chrono::seconds cancelling{5};
+    // An abandoned job is cancelled on a connection of its own, within its bound.
+    constexpr auto cancelling = cupsjob::cancelBound + std::chrono::seconds(1);
     std::unique_lock lock(m_mutex);
     m_closing = true;
     m_wake.notify_one();
@@ -74,7 +74,7 @@ void PrintWorker::run() {
             receipt = m_jobs.front();
             m_jobs.pop_front();
         }
-        const bool printed = printOne(receipt);
+        const ReceiptOutcome outcome = printOne(receipt);
         bool abandoned = false;
         {
             std::lock_guard lock(m_mutex);
@@ -82,7 +82,7 @@ void PrintWorker::run() {
         }
         // A receipt abandoned at closing is no news for anyone.
         if (!abandoned && m_outcome)
-            m_outcome(printed);
+            m_outcome(outcome);
     }
 }
 
@@ -106,24 +106,25 @@ void PrintWorker::watch() {
     }
 }
 
-bool PrintWorker::printOne(const Receipt& receipt) {
-    CupsQueue cups;
+ReceiptOutcome PrintWorker::printOne(const Receipt& receipt) {
+    CupsConnection cups;
     {
         std::lock_guard lock(m_mutex);
         if (m_stopping)
-            return false;
+            return ReceiptOutcome::NotPrinted;
         m_current = &cups;
         // The whole receipt, from YAZDIR: a scheduler that trickles its
         // answers ends it as surely as one that says nothing.
         setDeadline(receipt.pressed + receiptjob::defaultBound);
     }
-    const bool printed = receiptjob::print(cups, receipt.text, [&](std::chrono::seconds bound) {
-        // The queue's own bound, as soon as it is known.
-        std::lock_guard lock(m_mutex);
-        setDeadline(receipt.pressed + bound);
-    });
+    const ReceiptOutcome outcome =
+        receiptjob::print(cups, receipt.text, [&](std::chrono::seconds bound) {
+            // The queue's own bound, as soon as it is known.
+            std::lock_guard lock(m_mutex);
+            setDeadline(receipt.pressed + bound);
+        });
     std::lock_guard lock(m_mutex);
     m_current = nullptr;
     setDeadline(std::nullopt);
-    return printed;
+    return outcome;
 }

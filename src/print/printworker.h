@@ -4,6 +4,8 @@
 // cut once its time from YAZDIR is up. What a receipt is and where it goes
 // is the receipt job's.
 
+#include "sale/receiptprinter.h"
+
 #include <QString>
 
 #include <chrono>
@@ -14,15 +16,15 @@
 #include <optional>
 #include <thread>
 
-class CupsQueue;
+class CupsConnection;
 
 // (Standard threads and locks throughout, which the thread sanitizer sees.)
 class PrintWorker final {
 public:
     using Clock = std::chrono::steady_clock;
 
-    // `outcome` hears, on the printing thread, whether each receipt printed.
-    explicit PrintWorker(std::function<void(bool printed)> outcome = {});
+    // `outcome` hears, on the printing thread, what became of each receipt.
+    explicit PrintWorker(std::function<void(ReceiptOutcome)> outcome = {});
     ~PrintWorker();
     PrintWorker(const PrintWorker&) = delete;
     PrintWorker& operator=(const PrintWorker&) = delete;
@@ -44,17 +46,17 @@ private:
     void abandon(); // with m_mutex held
     void run();
     void watch();
-    bool printOne(const Receipt& receipt);
+    ReceiptOutcome printOne(const Receipt& receipt);
     // With m_mutex held: the receipt in hand is cut at this moment.
     void setDeadline(std::optional<Clock::time_point> deadline);
 
-    std::function<void(bool)> m_outcome;
+    std::function<void(ReceiptOutcome)> m_outcome;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_done;
     std::condition_variable m_watchWake;
     std::deque<Receipt> m_jobs;
-    CupsQueue* m_current = nullptr;
+    CupsConnection* m_current = nullptr;
     std::optional<Clock::time_point> m_deadline;
     bool m_stopping = false;
     bool m_closing = false;  // no more receipts; the thread ends once those handed over are out

@@ -1,5 +1,7 @@
 #include "receiptjob.h"
 
+#include "cupsconnection.h"
+#include "cupsjob.h"
 #include "cupsqueue.h"
 #include "escpos.h"
 #include "receiptlayout.h"
@@ -42,17 +44,16 @@ Document documentFor(const QString& text, const QueueInfo& queue) {
     return {receiptPdf(text, queue.paper), CUPS_FORMAT_PDF};
 }
 
-bool print(CupsQueue& cups, const QString& text,
-           const std::function<void(std::chrono::seconds)>& boundKnown) {
-    if (!cups.connect())
-        return false;
-    auto queue = cups.defaultQueue();
+ReceiptOutcome print(CupsConnection& connection, const QString& text,
+                     const std::function<void(std::chrono::seconds)>& boundKnown) {
+    if (!connection.connect())
+        return ReceiptOutcome::NotPrinted;
+    auto queue = cupsqueue::defaultQueue(connection);
     if (!queue)
-        return false;
+        return ReceiptOutcome::NotPrinted;
     boundKnown(boundOf(*queue));
-    cups.readPaper(*queue);
+    cupsqueue::readPaper(connection, *queue);
     const Document document = documentFor(text, *queue);
-    const int job = cups.send(*queue, document.bytes, document.format, jobTitle);
-    return job > 0 && cups.follow(*queue, job, jobTitle);
+    return cupsjob::print(connection, *queue, document.bytes, document.format, jobTitle);
 }
 } // namespace receiptjob

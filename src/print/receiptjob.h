@@ -4,13 +4,15 @@
 // set-up for a receipt printer; a PDF on its own paper on a paged one),
 // sent and followed until the printer is done with it.
 
+#include "sale/receiptprinter.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <chrono>
 #include <functional>
 
-class CupsQueue;
+class CupsConnection;
 struct QueueInfo;
 
 namespace receiptjob {
@@ -29,8 +31,8 @@ struct Document {
 };
 Document documentFor(const QString& text, const QueueInfo& queue);
 
-// Prints `text` on the connection `cups`; `boundKnown` hears the queue's own
-// bound as soon as the queue is known. True once the printer is done with it.
-bool print(CupsQueue& cups, const QString& text,
-           const std::function<void(std::chrono::seconds)>& boundKnown);
+// Prints `text` on the connection; `boundKnown` hears the queue's own bound
+// as soon as the queue is known.
+ReceiptOutcome print(CupsConnection& connection, const QString& text,
+                     const std::function<void(std::chrono::seconds)>& boundKnown);
 } // namespace receiptjob

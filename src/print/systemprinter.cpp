@@ -5,10 +5,10 @@
 #include <QMetaObject>
 
 SystemPrinter::SystemPrinter()
-    : m_worker(std::make_unique<PrintWorker>([this](bool printed) {
+    : m_worker(std::make_unique<PrintWorker>([this](ReceiptOutcome outcome) {
         // Queued to the printer's own thread; dropped once the printer is gone.
         QMetaObject::invokeMethod(
-            &m_here, [this, printed] { tell(printed); }, Qt::QueuedConnection);
+            &m_here, [this, outcome] { tell(outcome); }, Qt::QueuedConnection);
     })) {}
 
 SystemPrinter::~SystemPrinter() = default;

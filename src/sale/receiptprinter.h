@@ -7,22 +7,29 @@
 
 #include <functional>
 
+// What became of a receipt, as far as the printing system can tell.
+enum class ReceiptOutcome {
+    Printed,     // the printer is done with it
+    NotPrinted,  // given up, and nothing more of it can come out
+    Unconfirmed, // given up waiting, but it may be at the printer and still come out
+};
+
 class ReceiptPrinter {
 public:
     virtual ~ReceiptPrinter() = default;
     // Hands the text over to be printed as one document and returns at once:
     // the counter goes on.
     virtual void print(const QString& text) = 0;
-    // Who hears, on the thread that made the printer, whether each receipt
-    // printed or was given up; none when empty.
-    void onOutcome(std::function<void(bool printed)> told) { m_told = std::move(told); }
+    // Who hears, on the thread that made the printer, what became of each
+    // receipt; none when empty.
+    void onOutcome(std::function<void(ReceiptOutcome)> told) { m_told = std::move(told); }
 
 protected:
-    void tell(bool printed) const {
+    void tell(ReceiptOutcome outcome) const {
         if (m_told)
-            m_told(printed);
+            m_told(outcome);
     }
 
 private:
-    std::function<void(bool)> m_told;
+    std::function<void(ReceiptOutcome)> m_told;
 };

@@ -16,6 +16,24 @@ ReceiptNotice::ReceiptNotice(QLabel* heading, QWidget* parent)
     accessibility::announceNotice(this);
 }
 
+void ReceiptNotice::tellOf(ReceiptOutcome outcome) {
+    switch (outcome) {
+    case ReceiptOutcome::Printed:
+        hide();
+        return;
+    case ReceiptOutcome::NotPrinted:
+        setText(QStringLiteral("FİŞ YAZDIRILAMADI"));
+        break;
+    case ReceiptOutcome::Unconfirmed:
+        setText(QStringLiteral("FİŞ ONAYSIZ: YAZICIYA BAKIN"));
+        break;
+    }
+    setAccessibleName(text());
+    // Shown again even when it was showing: a screen reader speaks it anew.
+    hide();
+    show();
+}
+
 void ReceiptNotice::follow() {
     setGeometry(m_heading->geometry());
     QFont bold = m_heading->font();

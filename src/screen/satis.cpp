@@ -159,9 +159,9 @@ void Satis::routeEvents() {
     m_boxes->watchClearTouch(satisiptal);
     connect(kaapt, &QPushButton::clicked, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     connect(Image3, &PictureKey::clicked, this, [this] { m_options.openUrl(maker::address()); });
-    m_options.printer->onOutcome([this](bool printed) {
-        fisUyari->setVisible(!printed);
-        emit receiptOutcome(printed);
+    m_options.printer->onOutcome([this](ReceiptOutcome outcome) {
+        fisUyari->tellOf(outcome);
+        emit receiptOutcome(outcome);
     });
 }
 

@@ -4,6 +4,7 @@
 // event of the window and its controls. The sale itself lives in the grid model.
 
 #include "sale/products.h"
+#include "sale/receiptprinter.h"
 #include "sale/salegrid.h"
 #include "screenfollower.h"
 
@@ -14,6 +15,8 @@
 #include <array>
 #include <functional>
 #include <memory>
+
+Q_DECLARE_METATYPE(ReceiptOutcome)
 
 class ActiveResize;
 class Dialogs;
@@ -69,8 +72,8 @@ public:
     void fisyazdir();
 
 signals:
-    // A receipt's outcome, as the printer told it: printed, or given up.
-    void receiptOutcome(bool printed);
+    // A receipt's outcome, as the printer told it.
+    void receiptOutcome(ReceiptOutcome outcome);
 
 protected:
     void changeEvent(QEvent* event) override;

@@ -24,7 +24,7 @@ class RecordingPrinter final : public ReceiptPrinter {
 public:
     void print(const QString& text) override { documents.append(text); }
     // Tells the window a receipt's outcome, as a real printer does later.
-    void told(bool printed) const { tell(printed); }
+    void told(ReceiptOutcome outcome) const { tell(outcome); }
     QStringList documents;
 };
 

@@ -1,16 +1,16 @@
 // Printing that fails, told on the window without holding the counter: no
 // scheduler, no default printer, a queue that rejects jobs, a printer
 // switched off, a scheduler that wants a log-in or whose answer never ends.
-#include "printfixture.h"
 #include "fakeschedulers.h"
-#include "residentmemory.h"
 #include "mock/fixedclock.h"
+#include "printfixture.h"
+#include "residentmemory.h"
 #include "screen/satis.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QFile>
 #include <QSignalSpy>
 
 using namespace Qt::StringLiterals;
@@ -73,7 +73,7 @@ void TestPrintFaults::faultsAreToldAndLeaveTheSale() {
     // Told in the window, without a box and without taking the focus.
     QTRY_VERIFY_WITH_TIMEOUT(!outcomes.isEmpty(), 30000);
     qInfo("%s: told after %lld ms", qPrintable(fault), pressed.elapsed());
-    QCOMPARE(outcomes.first().first().toBool(), false);
+    QCOMPARE(outcomes.first().first().value<ReceiptOutcome>(), ReceiptOutcome::NotPrinted);
     QVERIFY(noticeShown(satis));
     QCOMPARE(answers().shown, asked);
     QCOMPARE(focusName(&satis), u"barkod"_s);
@@ -91,13 +91,14 @@ void TestPrintFaults::faultsAreToldAndLeaveTheSale() {
 
 void TestPrintFaults::printerSwitchedOffIsToldAndGetsNothingLate() {
     // A receipt printer on the network, switched off: nothing listens on its
-    // port. The queue gives its receipts 5 s.
+    // port. The scheduler knows in about a second; the cashier is told within
+    // seconds, well before the queue's bound.
     const int port = freeLoopbackPort();
     QVERIFY(port > 0);
     run(u"lpadmin"_s, {u"-x"_s, u"kapali"_s});
-    admin(u"lpadmin"_s, {u"-p"_s, u"kapali"_s, u"-E"_s, u"-v"_s,
-                         u"socket://127.0.0.1:%1"_s.arg(port), u"-o"_s,
-                         u"talvirek-receipt-timeout-default=5"_s});
+    admin(u"lpadmin"_s,
+          {u"-p"_s, u"kapali"_s, u"-E"_s, u"-v"_s, u"socket://127.0.0.1:%1"_s.arg(port), u"-o"_s,
+           u"talvirek-receipt-timeout-default=60"_s});
     admin(u"lpadmin"_s, {u"-d"_s, u"kapali"_s});
     ShownScreen shown(ShownScreen::Setup{.systemPrinter = true});
     Satis& satis = shown.satis;
@@ -113,9 +114,9 @@ void TestPrintFaults::printerSwitchedOffIsToldAndGetsNothingLate() {
     QTRY_VERIFY_WITH_TIMEOUT(!outcomes.isEmpty(), 30000);
     const qint64 told = pressed.elapsed();
     qInfo("printer switched off: told %lld ms after YAZDIR", told);
-    QCOMPARE(outcomes.first().first().toBool(), false);
+    QCOMPARE(outcomes.first().first().value<ReceiptOutcome>(), ReceiptOutcome::NotPrinted);
     QVERIFY(noticeShown(satis));
-    QVERIFY2(told >= 5000, qPrintable(QString::number(told))); // given its whole time
+    QVERIFY2(told < 10000, qPrintable(QString::number(told))); // not at the bound
     // Its job is gone: switched on now, the printer gets nothing.
     QCOMPARE(run(u"lpstat"_s, {u"-h"_s, m_server, u"-o"_s}).trimmed(), QString());
     const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -150,8 +151,8 @@ void TestPrintFaults::schedulerAskingForALogInIsAFault() {
     pressYazdir(satis);
     QTRY_COMPARE_WITH_TIMEOUT(outcomes.size(), 2, 30000);
     qInfo("a log-in asked: both receipts told after %lld ms", pressed.elapsed());
-    QCOMPARE(outcomes.at(0).first().toBool(), false);
-    QCOMPARE(outcomes.at(1).first().toBool(), false);
+    QCOMPARE(outcomes.at(0).first().value<ReceiptOutcome>(), ReceiptOutcome::NotPrinted);
+    QCOMPARE(outcomes.at(1).first().value<ReceiptOutcome>(), ReceiptOutcome::NotPrinted);
     QVERIFY(noticeShown(satis));
     QVERIFY(login.refused() >= 2);
 }
@@ -193,7 +194,7 @@ void TestPrintFaults::endlessAnswerIsCutAtItsSize() {
     const qint64 grown = residentKiB() - before;
     qInfo("an endless answer: told after %lld ms, memory grown by %lld KiB", pressed.elapsed(),
           grown);
-    QCOMPARE(outcomes.first().first().toBool(), false);
+    QCOMPARE(outcomes.first().first().value<ReceiptOutcome>(), ReceiptOutcome::NotPrinted);
     QVERIFY(noticeShown(satis));
     QVERIFY2(grown < 64 * 1024, qPrintable(QString::number(grown)));
     QTRY_COMPARE_WITH_TIMEOUT(run(u"lpstat"_s, {u"-h"_s, m_server, u"-o"_s}).trimmed(), QString(),
@@ -228,7 +229,7 @@ void TestPrintFaults::noticeGoesWithTheNextReceiptOrTemizle() {
         admin(u"lpadmin"_s, {u"-d"_s, u"fis"_s});
         pressYazdir(satis);
         QTRY_COMPARE_WITH_TIMEOUT(outcomes.size(), 2, 30000);
-        QCOMPARE(outcomes.last().first().toBool(), true);
+        QCOMPARE(outcomes.last().first().value<ReceiptOutcome>(), ReceiptOutcome::Printed);
     } else {
         answers().answerNext(true);
         QTest::mouseClick(satis.findChild<QPushButton*>(u"satisiptal"_s), Qt::LeftButton);

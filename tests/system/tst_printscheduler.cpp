@@ -1,17 +1,17 @@
 // Schedulers at their worst pace: hung, slow, stopped and started again,
 // busy, unresolvable, trickling their answers, and the counter closing with
 // receipts still on their way. Every wait is bounded; none holds the counter.
-#include "printfixture.h"
 #include "fakeschedulers.h"
 #include "mock/fixedclock.h"
-#include "print/cupsqueue.h"
+#include "print/cupsconnection.h"
 #include "print/receiptjob.h"
+#include "printfixture.h"
 #include "screen/satis.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QElapsedTimer>
 #include <QSignalSpy>
 
 #include <csignal>
@@ -55,7 +55,7 @@ void TestPrintScheduler::tricklingAnswerEndsAtTheBound() {
     QTRY_VERIFY_WITH_TIMEOUT(!outcomes.isEmpty(), 120000);
     const qint64 told = pressed.elapsed();
     qInfo("a trickling answer: told after %lld ms", told);
-    QCOMPARE(outcomes.first().first().toBool(), false);
+    QCOMPARE(outcomes.first().first().value<ReceiptOutcome>(), ReceiptOutcome::NotPrinted);
     QVERIFY(noticeShown(satis));
     const qint64 bound = std::chrono::milliseconds(receiptjob::defaultBound).count();
     QVERIFY2(told >= bound && told < bound + 10000, qPrintable(QString::number(told)));
@@ -207,7 +207,7 @@ void TestPrintScheduler::unresolvableSchedulerCostsTheLimitAtMost() {
     const qint64 ms = printAlone("talvirek-printer.invalid");
     qInfo("unresolvable host: printing ended after %lld ms", ms);
     QVERIFY(ms >= 0);
-    const qint64 limit = std::chrono::milliseconds(CupsQueue::silenceLimit).count();
+    const qint64 limit = std::chrono::milliseconds(CupsConnection::silenceLimit).count();
     QVERIFY2(ms < limit + 1000, qPrintable(QString::number(ms)));
 }
 
@@ -262,7 +262,7 @@ void TestPrintScheduler::waitsAreMeasuredAsSilence() {
         QCOMPARE(waitForDocuments(before, 1).size(), 1);
     } else {
         // Given up once the first answer had been awaited for the whole limit.
-        const qint64 limit = std::chrono::milliseconds(CupsQueue::silenceLimit).count();
+        const qint64 limit = std::chrono::milliseconds(CupsConnection::silenceLimit).count();
         QVERIFY2(ms >= limit - 500 && ms < limit + 3000, qPrintable(QString::number(ms)));
         QTest::qWait(1000);
         QCOMPARE(spooledDocuments().size(), before);

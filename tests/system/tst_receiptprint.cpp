@@ -2,15 +2,15 @@
 // scheduler whose queues keep every document: an A4 office printer, 80 mm
 // and 58 mm receipt rolls, drivers with many papers, a raw receipt printer;
 // and which queue the desktop's default is.
-#include "printfixture.h"
 #include "mock/fixedclock.h"
 #include "print/cupslibrary.h"
+#include "printfixture.h"
 #include "screen/satis.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
 
@@ -88,7 +88,7 @@ void TestReceiptPrint::printsTheReceiptOfASale() {
     QVERIFY(CupsLibrary::loaded());
     // Followed to the end: printed, and nothing told.
     QTRY_VERIFY_WITH_TIMEOUT(!outcomes.isEmpty(), 30000);
-    QCOMPARE(outcomes.first().first().toBool(), true);
+    QCOMPARE(outcomes.first().first().value<ReceiptOutcome>(), ReceiptOutcome::Printed);
     QVERIFY(!noticeShown(satis));
     int pages = 0;
     QCOMPARE(pdfLines(document, &pages), saleLines);
@@ -220,12 +220,12 @@ void TestReceiptPrint::printsOnTheQueuesOwnPaper_data() {
         << Driver::RollWithOfficeSizes << u"A4"_s << QString() << QSizeF(595.28, 841.89)
         << u"iso_a4_210x297mm"_s;
     // On A4, in the one page its lines need; the job names no paper of its own.
-    QTest::newRow("a 1 x 1 mm default") << Driver::TinyPaper << QString() << QString()
-                                        << QSizeF(595.28, 841.89) << QString();
-    QTest::newRow("A4 with 100 mm side margins") << Driver::WideMargins << QString() << QString()
-                                                 << QSizeF(595.28, 841.89) << QString();
-    QTest::newRow("a 100,000 inch square") << Driver::HugePaper << QString() << QString()
-                                           << QSizeF(595.28, 841.89) << QString();
+    QTest::newRow("a 1 x 1 mm default")
+        << Driver::TinyPaper << QString() << QString() << QSizeF(595.28, 841.89) << QString();
+    QTest::newRow("A4 with 100 mm side margins")
+        << Driver::WideMargins << QString() << QString() << QSizeF(595.28, 841.89) << QString();
+    QTest::newRow("a 100,000 inch square")
+        << Driver::HugePaper << QString() << QString() << QSizeF(595.28, 841.89) << QString();
 }
 
 void TestReceiptPrint::printsOnTheQueuesOwnPaper() {
@@ -310,7 +310,7 @@ void TestReceiptPrint::rawQueueGetsEscPos() {
     QVERIFY2(!document.isEmpty(), "no job reached the queue");
     // Followed to the end: printed, and nothing told.
     QTRY_VERIFY_WITH_TIMEOUT(!outcomes.isEmpty(), 30000);
-    QCOMPARE(outcomes.first().first().toBool(), true);
+    QCOMPARE(outcomes.first().first().value<ReceiptOutcome>(), ReceiptOutcome::Printed);
     QVERIFY(!noticeShown(satis));
     QFile file(document);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -406,7 +406,8 @@ void TestReceiptPrint::goesToTheDesktopsDefault() {
     QTest::mouseClick(satis.findChild<QWidget*>(u"hizlitus2a"_s), Qt::LeftButton);
     pressYazdir(satis);
     QTRY_VERIFY_WITH_TIMEOUT(!outcomes.isEmpty(), 30000);
-    QCOMPARE(outcomes.first().first().toBool(), !queue.isEmpty());
+    QCOMPARE(outcomes.first().first().value<ReceiptOutcome>(),
+             queue.isEmpty() ? ReceiptOutcome::NotPrinted : ReceiptOutcome::Printed);
     QCOMPARE(newestJob(u"fis"_s).id > fisBefore, queue == u"fis");
     QCOMPARE(newestJob(u"diger"_s).id > digerBefore, queue == u"diger");
 }

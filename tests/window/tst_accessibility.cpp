@@ -88,12 +88,23 @@ void TestAccessibility::failedReceiptIsNamedWithoutTheFocus() {
     auto* notice = s.find<QLabel>(u"fisUyari"_s);
     QCOMPARE(QAccessible::queryAccessibleInterface(notice)->role(), QAccessible::Notification);
     QVERIFY(!notice->isVisible());
-    s.printer.told(false);
-    QVERIFY(notice->isVisible());
-    QCOMPARE(spoken(notice, QAccessible::Name), u"FİŞ YAZDIRILAMADI"_s);
-    QCOMPARE(focusName(&s.satis), u"barkod"_s);
-    s.printer.told(true);
-    QVERIFY(!notice->isVisible());
+    const struct {
+        ReceiptOutcome outcome;
+        QString said; // empty: nothing shown
+    } told[] = {
+        {ReceiptOutcome::NotPrinted, u"FİŞ YAZDIRILAMADI"_s},
+        {ReceiptOutcome::Printed, {}},
+        {ReceiptOutcome::Unconfirmed, u"FİŞ ONAYSIZ: YAZICIYA BAKIN"_s},
+        {ReceiptOutcome::NotPrinted, u"FİŞ YAZDIRILAMADI"_s},
+        {ReceiptOutcome::Printed, {}},
+    };
+    for (const auto& [outcome, said] : told) {
+        s.printer.told(outcome);
+        QCOMPARE(notice->isVisible(), !said.isEmpty());
+        if (!said.isEmpty())
+            QCOMPARE(spoken(notice, QAccessible::Name), said);
+        QCOMPARE(focusName(&s.satis), u"barkod"_s);
+    }
 }
 
 QTEST_MAIN(TestAccessibility)
