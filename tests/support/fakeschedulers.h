@@ -78,15 +78,19 @@ struct SchedulerFaults {
     // How a question is answered (the paper question once no longer busy).
     enum class Answer {
         Passed,   // by the scheduler
-        Endless,  // an answer that never ends, as fast as it can go
-        Trickling // an answer that goes on by a byte every 5 s
+        Endless,   // an answer that never ends, as fast as it can go
+        Trickling, // an answer that goes on by a byte every 5 s
+        Lost,      // asked of the scheduler, whose answer is cut after lostAfter bytes
     } answer = Answer::Passed;
+    int lostAfter = 0;
     // The question that gets that answer.
     enum class Question {
         Paper,    // the queue's paper: Get-Printer-Attributes for media-col-database
         Default,  // the scheduler's default queue and its description: CUPS-Get-Default
         Queue,    // a queue named by the desktop: any other Get-Printer-Attributes
         Document, // the receipt's document: Send-Document
+        Create,   // the receipt's job: Create-Job
+        Cancel,   // the cancel of a job given up: Cancel-Job
     } question = Question::Paper;
 };
 
@@ -171,6 +175,22 @@ private:
         }
     }
 
+    // What the scheduler answers first, as far as it comes within seconds.
+    static QByteArray answerOf(int server) {
+        QByteArray answer;
+        char buffer[4096];
+        pollfd p{server, POLLIN, 0};
+        while (::poll(&p, 1, 5000) > 0) {
+            const ssize_t n = ::read(server, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            answer.append(buffer, n);
+            if (answer.contains("\r\n\r\n") && answer.size() > 400)
+                break;
+        }
+        return answer;
+    }
+
     // Takes the whole requests in pending: each is passed on, or answered
     // "busy". A chunked request (a document) and all after it pass as they come.
     bool takeRequests(QByteArray& pending, bool& passThrough, int client, int server) {
@@ -210,11 +230,17 @@ private:
                 ((m_faults.question == Question::Paper && paperQuestion) ||
                  (m_faults.question == Question::Default && operation == 0x4001) ||
                  (m_faults.question == Question::Queue && operation == 0x000b && !paperQuestion) ||
-                 (m_faults.question == Question::Document && operation == 0x0006));
+                 (m_faults.question == Question::Document && operation == 0x0006) ||
+                 (m_faults.question == Question::Create && operation == 0x0005) ||
+                 (m_faults.question == Question::Cancel && operation == 0x0008));
             if (paperQuestion && m_busyLeft > 0) {
                 --m_busyLeft;
                 if (!writeAll(client, ippStatusOnly(body, 0x0507))) // server-error-busy
                     return false;
+            } else if (faulted && m_faults.answer == SchedulerFaults::Answer::Lost) {
+                if (writeAll(server, headers + body))
+                    writeAll(client, answerOf(server).left(m_faults.lostAfter));
+                return false;
             } else if (faulted) {
                 answerForEver(client, body);
                 return false;

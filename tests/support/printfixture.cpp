@@ -51,6 +51,11 @@ bool noticeShown(Satis& satis) {
     return notice && notice->isVisible() && notice->text() == u"FİŞ YAZDIRILAMADI"_s;
 }
 
+QString noticeText(Satis& satis) {
+    const auto* notice = satis.findChild<QLabel*>(u"fisUyari"_s);
+    return notice && notice->isVisible() ? notice->text() : QString();
+}
+
 // Text lines of a PDF with runs of blanks folded, empty lines dropped.
 QStringList pdfLines(const QString& pdf, int* pages) {
     const QString text = run(u"pdftotext"_s, {u"-layout"_s, pdf, u"-"_s});

@@ -25,6 +25,8 @@ void ringUpTheSale(Satis& satis);
 void pressYazdir(Satis& satis);
 // The notice that a receipt did not print.
 bool noticeShown(Satis& satis);
+// What the receipt notice says, empty while it is not shown.
+QString noticeText(Satis& satis);
 // Text lines of a PDF with runs of blanks folded, empty lines dropped.
 QStringList pdfLines(const QString& pdf, int* pages = nullptr);
 

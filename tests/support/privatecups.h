@@ -85,11 +85,11 @@ public:
         // A loopback port as on a desktop, and a socket for the slow-scheduler relay.
         conf.write(QStringLiteral("Listen %1\nListen %2\nLogLevel info\nBrowsing Off\n"
                                   "DefaultAuthType None\nWebInterface No\nPreserveJobFiles Yes\n"
-                                  "PreserveJobHistory Yes\n"
+                                  "PreserveJobHistory %3\n"
                                   "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
                                   "<Policy default>\n  <Limit All>\n    Order deny,allow\n"
                                   "  </Limit>\n</Policy>\n")
-                       .arg(m_server, m_socket)
+                       .arg(m_server, m_socket, keepHistory ? QStringLiteral("Yes") : QStringLiteral("No"))
                        .toUtf8());
         conf.close();
         QFile files(dir + QStringLiteral("/cups-files.conf"));
@@ -149,6 +149,8 @@ public:
     }
 
     bool running() const { return m_cupsd.state() != QProcess::NotRunning; }
+    // Whether the next start keeps the jobs done (a privacy setting turns it off).
+    bool keepHistory = true;
     qint64 pid() const { return m_cupsd.processId(); }
     // What the scheduler said, for a failure's message.
     QString output() { return QString::fromUtf8(m_cupsd.readAll()); }

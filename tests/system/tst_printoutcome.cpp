@@ -1,0 +1,220 @@
+// What the cashier is told of a receipt is what became of it: printed on a
+// scheduler that keeps no job history; sent and not confirmed when a printer
+// took it and does not read; not printed, with no job left, when the
+// scheduler's answer to the job was lost; and within bounds when the cancel
+// itself never ends.
+#include "printfixture.h"
+#include "fakeschedulers.h"
+#include "print/cupsjob.h"
+#include "screen/satis.h"
+
+#include <QFile>
+#include <QSignalSpy>
+
+#include <thread>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString notPrinted = u"FİŞ YAZDIRILAMADI"_s;
+const QString unconfirmed = u"FİŞ ONAYSIZ: YAZICIYA BAKIN"_s;
+
+// A receipt printer on a loopback port that takes the connection and reads
+// nothing until told to (its buffer is full, its paper being changed), or
+// reads all at once on a thread of its own.
+class LateReader {
+public:
+    enum class Reading { Late, AtOnce };
+    explicit LateReader(Reading reading = Reading::Late) {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        ok = ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+             ::listen(m_fd, 4) == 0 &&
+             ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &size) == 0;
+        port = ntohs(address.sin_port);
+        if (reading == Reading::AtOnce)
+            m_reader = std::thread([this] {
+                m_read = readAll(20000);
+                ::close(m_client); // done, as a printer hangs up once it has it all
+                m_client = -1;
+            });
+    }
+    ~LateReader() {
+        if (m_reader.joinable())
+            m_reader.join();
+        if (m_client >= 0)
+            ::close(m_client);
+        ::close(m_fd);
+    }
+    // Takes the connection waiting, and reads all it is sent until it is closed.
+    QByteArray readAll(int withinMs) {
+        pollfd p{m_fd, POLLIN, 0};
+        if (m_client < 0 && ::poll(&p, 1, withinMs) > 0)
+            m_client = ::accept(m_fd, nullptr, nullptr);
+        QByteArray got;
+        char buffer[4096];
+        pollfd c{m_client, POLLIN, 0};
+        while (m_client >= 0 && ::poll(&c, 1, withinMs) > 0) {
+            const ssize_t n = ::read(m_client, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            got.append(buffer, n);
+        }
+        return got;
+    }
+    // What the printer reading at once was sent, once the sender closed.
+    QByteArray read() {
+        if (m_reader.joinable())
+            m_reader.join();
+        return m_read;
+    }
+    bool ok = false;
+    int port = 0;
+
+private:
+    int m_fd = -1;
+    int m_client = -1;
+    QByteArray m_read;
+    std::thread m_reader;
+};
+} // namespace
+
+class TestPrintOutcome : public PrintTest {
+    Q_OBJECT
+private slots:
+    void printedWithoutJobHistoryIsPrinted();
+    void printerReadingLateIsUnconfirmedAndPrintsWhole();
+    void lostJobAnswerLeavesNoJob_data();
+    void lostJobAnswerLeavesNoJob();
+    void endlessCancelHoldsNothing();
+
+private:
+    QString jobsLeft() { return run(u"lpstat"_s, {u"-h"_s, m_server, u"-o"_s}).trimmed(); }
+};
+
+void TestPrintOutcome::printedWithoutJobHistoryIsPrinted() {
+    // A scheduler that forgets a job once it is done (PreserveJobHistory No):
+    // the receipt printed, and is told so; nothing is printed twice.
+    m_cups->stop();
+    m_cups->keepHistory = false;
+    QVERIFY2(m_cups->start(), qPrintable(m_cups->output()));
+    const auto restore = qScopeGuard([this] {
+        m_cups->stop();
+        m_cups->keepHistory = true;
+    });
+    LateReader printer(LateReader::Reading::AtOnce);
+    QVERIFY(printer.ok);
+    admin(u"lpadmin"_s, {u"-p"_s, u"ham"_s, u"-E"_s, u"-v"_s,
+                         u"socket://127.0.0.1:%1"_s.arg(printer.port), u"-m"_s, u"raw"_s});
+    admin(u"lpadmin"_s, {u"-d"_s, u"ham"_s});
+    ShownScreen shown(ShownScreen::Setup{.systemPrinter = true});
+    Satis& satis = shown.satis;
+    QSignalSpy outcomes(&satis, &Satis::receiptOutcome);
+    ringUpTheSale(satis);
+    pressYazdir(satis);
+    QTRY_VERIFY_WITH_TIMEOUT(!outcomes.isEmpty(), 30000);
+    QCOMPARE(outcomes.first().first().value<ReceiptOutcome>(), ReceiptOutcome::Printed);
+    QCOMPARE(noticeText(satis), QString());
+    QCOMPARE(printer.read().count("TOPLAM TUTAR"), 1);
+    QCOMPARE(jobsLeft(), QString());
+}
+
+void TestPrintOutcome::printerReadingLateIsUnconfirmedAndPrintsWhole() {
+    // The printer took the receipt and reads it only after the queue's bound:
+    // never told "not printed", since it comes out whole afterwards.
+    LateReader printer;
+    QVERIFY(printer.ok);
+    run(u"lpadmin"_s, {u"-x"_s, u"gec"_s});
+    admin(u"lpadmin"_s, {u"-p"_s, u"gec"_s, u"-E"_s, u"-v"_s,
+                         u"socket://127.0.0.1:%1"_s.arg(printer.port), u"-m"_s, u"raw"_s, u"-o"_s,
+                         u"talvirek-receipt-timeout-default=5"_s});
+    admin(u"lpadmin"_s, {u"-d"_s, u"gec"_s});
+    ShownScreen shown(ShownScreen::Setup{.systemPrinter = true});
+    Satis& satis = shown.satis;
+    QSignalSpy outcomes(&satis, &Satis::receiptOutcome);
+    ringUpTheSale(satis);
+    QElapsedTimer pressed;
+    pressed.start();
+    pressYazdir(satis);
+    QTRY_VERIFY_WITH_TIMEOUT(!outcomes.isEmpty(), 30000);
+    qInfo("a printer reading late: told after %lld ms", pressed.elapsed());
+    QCOMPARE(outcomes.first().first().value<ReceiptOutcome>(), ReceiptOutcome::Unconfirmed);
+    QCOMPARE(noticeText(satis), unconfirmed);
+    // The printer reads at last: the whole receipt, cut at its end.
+    const QByteArray got = printer.readAll(10000);
+    QVERIFY2(got.contains("TOPLAM TUTAR") && got.contains("13,45"), got.constData());
+    QVERIFY(got.contains("\x1d\x56"));
+    admin(u"lpadmin"_s, {u"-x"_s, u"gec"_s});
+}
+
+void TestPrintOutcome::lostJobAnswerLeavesNoJob_data() {
+    QTest::addColumn<int>("after");
+    QTest::newRow("nothing of the answer") << 0;
+    QTest::newRow("cut in its first line") << 9;
+    QTest::newRow("cut in its headers") << 60;
+    QTest::newRow("cut in its IPP") << 400;
+}
+
+void TestPrintOutcome::lostJobAnswerLeavesNoJob() {
+    // The scheduler made the job, and its answer never came whole: the job
+    // (with no document, it prints nothing) is found by its name and cancelled.
+    QFETCH(int, after);
+    const QString relay = m_root.path() + u"/lost.sock"_s;
+    SchedulerFaults faults;
+    faults.answer = SchedulerFaults::Answer::Lost;
+    faults.question = SchedulerFaults::Question::Create;
+    faults.lostAfter = after;
+    SchedulerRelay lost(relay, m_socket, faults);
+    QVERIFY(lost.ok);
+    qputenv("CUPS_SERVER", QFile::encodeName(relay));
+    ShownScreen shown(ShownScreen::Setup{.systemPrinter = true});
+    Satis& satis = shown.satis;
+    QSignalSpy outcomes(&satis, &Satis::receiptOutcome);
+    ringUpTheSale(satis);
+    pressYazdir(satis);
+    QTRY_VERIFY_WITH_TIMEOUT(!outcomes.isEmpty(), 30000);
+    QCOMPARE(outcomes.first().first().value<ReceiptOutcome>(), ReceiptOutcome::NotPrinted);
+    QCOMPARE(noticeText(satis), notPrinted);
+    QTRY_COMPARE_WITH_TIMEOUT(jobsLeft(), QString(), 10000);
+}
+
+void TestPrintOutcome::endlessCancelHoldsNothing() {
+    // The queue is stopped, so the receipt is given up; the cancel's answer
+    // trickles for ever. The cashier is told within the cancel's bound (the
+    // job may still print once the queue starts: not confirmed), and the
+    // next receipt is printed as well, not held behind it.
+    admin(u"cupsdisable"_s, {u"fis"_s});
+    const auto restore = qScopeGuard([this] {
+        run(u"cancel"_s, {u"-h"_s, m_server, u"-a"_s, u"fis"_s});
+        run(u"cupsenable"_s, {u"fis"_s});
+    });
+    const QString relay = m_root.path() + u"/trickle.sock"_s;
+    SchedulerFaults faults;
+    faults.answer = SchedulerFaults::Answer::Trickling;
+    faults.question = SchedulerFaults::Question::Cancel;
+    SchedulerRelay trickling(relay, m_socket, faults);
+    QVERIFY(trickling.ok);
+    qputenv("CUPS_SERVER", QFile::encodeName(relay));
+    ShownScreen shown(ShownScreen::Setup{.systemPrinter = true});
+    Satis& satis = shown.satis;
+    QSignalSpy outcomes(&satis, &Satis::receiptOutcome);
+    ringUpTheSale(satis);
+    QElapsedTimer pressed;
+    pressed.start();
+    pressYazdir(satis);
+    pressYazdir(satis);
+    QTRY_COMPARE_WITH_TIMEOUT(outcomes.size(), 2, 60000);
+    const qint64 told = pressed.elapsed();
+    qInfo("a cancel that never ends: both receipts told after %lld ms", told);
+    for (const QList<QVariant>& outcome : outcomes)
+        QCOMPARE(outcome.first().value<ReceiptOutcome>(), ReceiptOutcome::Unconfirmed);
+    // Each: the fault's standing time, then the cancel's bound, and a little more.
+    const auto each = std::chrono::milliseconds(cupsjob::standingFault + cupsjob::cancelBound);
+    QVERIFY2(told < 2 * each.count() + 6000, qPrintable(QString::number(told)));
+}
+
+QTEST_MAIN(TestPrintOutcome)
+#include "tst_printoutcome.moc"
