@@ -10,4 +10,8 @@ namespace closing {
 // exit status; where the printing system holds the last receipt past the
 // bound, the process ends here, without it.
 int endRun(Counter& counter, SystemPrinter& printer, int status);
+// Should the display go away (the X server ended with the kiosk's unit, the
+// compositor gone), Qt ends the process on the spot; from now until endRun
+// the receipts already pressed still go out first, for the same bound.
+void finishIfTheDisplayGoes(SystemPrinter& printer);
 } // namespace closing

@@ -20,6 +20,7 @@ int main(int argc, char* argv[]) {
     SystemPrinter printer;
     Counter counter(&printer);
     quitsignals::install();
+    closing::finishIfTheDisplayGoes(printer);
     counter.window().showOnItsScreen();
     const int status = app.exec();
     return closing::endRun(counter, printer, status);

@@ -33,7 +33,8 @@ void install() {
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (int signal : {SIGTERM, SIGHUP})
+    // SIGQUIT keeps its own meaning: end at once, with a core to look at.
+    for (int signal : {SIGTERM, SIGHUP, SIGINT})
         ::sigaction(signal, &action, nullptr);
 }
 } // namespace quitsignals

@@ -196,6 +196,7 @@ int main(int argc, char* argv[]) {
     SystemPrinter printer;
     Counter counter(&printer);
     quitsignals::install();
+    closing::finishIfTheDisplayGoes(printer);
     Satis& satis = counter.window();
     QObject::connect(satis.findChild<QAbstractButton*>(QStringLiteral("nakit")),
                      &QAbstractButton::clicked, [] { ++yazdirPresses; });

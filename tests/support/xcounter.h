@@ -134,6 +134,14 @@ public:
         m_server.waitForFinished();
     }
 
+    // Ends the X server under the counter, as a kiosk's unit stopping does.
+    void endDisplay() {
+        if (m_dpy)
+            XCloseDisplay(std::exchange(m_dpy, nullptr));
+        m_nested.terminate();
+        m_server.terminate();
+    }
+
     XCounter(const XCounter&) = delete;
     XCounter& operator=(const XCounter&) = delete;
 

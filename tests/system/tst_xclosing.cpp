@@ -1,7 +1,9 @@
 // The counter on a real X server ended by a signal (systemctl stop on the
 // kiosk's unit, a log-out) just after YAZDIR: the window goes at once and
-// the receipt pressed still prints, through a private CUPS scheduler.
+// the receipt pressed still prints, through a private CUPS scheduler; and so
+// it does when the X server itself ends.
 
+#include "fakeschedulers.h"
 #include "privatecups.h"
 #include "sockets.h"
 #include "xcounter.h"
@@ -28,6 +30,7 @@ private:
     QTemporaryDir m_root;
     QString m_server;
     std::unique_ptr<PrivateCups> m_cups;
+    std::unique_ptr<SchedulerRelay> m_slow;
 };
 
 void TestXClosing::initTestCase() {
@@ -58,16 +61,29 @@ void TestXClosing::initTestCase() {
                               &code);
     QVERIFY2(code == 0, qPrintable(added));
     QCOMPARE(run(u"lpadmin"_s, {u"-d"_s, u"ham"_s}, &code), QString());
+    // The counter reaches it through a relay that holds each answer back, so
+    // that the receipt is still on its way when the counter is told to end.
+    SchedulerFaults slow;
+    slow.delay = std::chrono::milliseconds(400);
+    const QString relay = m_root.path() + u"/slow.sock"_s;
+    m_slow = std::make_unique<SchedulerRelay>(relay, m_root.path() + u"/cups.sock"_s, slow);
+    QVERIFY(m_slow->ok);
+    qputenv("CUPS_SERVER", QFile::encodeName(relay));
 }
 
 void TestXClosing::signalJustAfterYazdirStillPrints_data() {
-    QTest::addColumn<int>("signal");
-    QTest::newRow("SIGTERM (systemctl stop)") << int(SIGTERM);
-    QTest::newRow("SIGHUP (the session ends)") << int(SIGHUP);
+    QTest::addColumn<int>("signal"); // 0: the X server ends instead
+    QTest::addColumn<int>("status");
+    QTest::newRow("SIGTERM (systemctl stop)") << int(SIGTERM) << 0;
+    QTest::newRow("SIGHUP (the session ends)") << int(SIGHUP) << 0;
+    QTest::newRow("SIGINT (Ctrl+C)") << int(SIGINT) << 0;
+    // Qt ends the program with status 1 when its display goes.
+    QTest::newRow("the X server ends (the kiosk's unit stops)") << 0 << 1;
 }
 
 void TestXClosing::signalJustAfterYazdirStillPrints() {
     QFETCH(int, signal);
+    QFETCH(int, status);
     XCounter counter(QStringLiteral(COUNTER_PROBE));
     QVERIFY2(counter.ok, qPrintable(counter.why));
     const qsizetype before = spooled().size();
@@ -88,16 +104,21 @@ void TestXClosing::signalJustAfterYazdirStillPrints() {
              u"1"_s);
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(::kill(pid_t(counter.pid()), signal) == 0);
-
-    // The window goes at once: the window manager no longer has it.
-    while (!counter.managedWindows().isEmpty() && clock.elapsed() < 20000)
-        QTest::qWait(10);
-    const qint64 windowGone = clock.elapsed();
-    QVERIFY(counter.managedWindows().isEmpty());
-    QCOMPARE(counter.waitForEnd(60000), 0);
+    qint64 windowGone = 0;
+    if (signal) {
+        QVERIFY(::kill(pid_t(counter.pid()), signal) == 0);
+        // The window goes at once: the window manager no longer has it.
+        while (!counter.managedWindows().isEmpty() && clock.elapsed() < 20000)
+            QTest::qWait(10);
+        windowGone = clock.elapsed();
+        QVERIFY(counter.managedWindows().isEmpty());
+    } else {
+        counter.endDisplay();
+    }
+    QCOMPARE(counter.waitForEnd(60000), status);
     const qint64 ended = clock.elapsed();
     qInfo("window gone after %lld ms, the counter ended after %lld ms", windowGone, ended);
+    QVERIFY2(ended > 1000, "the receipt was out before the end: nothing was tested");
 
     // The receipt printed whole: ESC/POS from its start to its cut.
     const QStringList documents = spooled().mid(before);
