@@ -14,8 +14,8 @@ bash scripts/setup.sh
 cmake --preset default >/dev/null
 cmake --build --preset default >/dev/null
 
-rounds=3 pairs=7 scans=60 mintime=0.5 sales=300 enters=30 idle=10
-if ((short)); then rounds=1 pairs=1 scans=3 mintime=0.01 sales=3 enters=3 idle=1; fi
+rounds=3 pairs=7 scans=60 mintime=0.5 sales=300 enters=30 idle=10 prints=10
+if ((short)); then rounds=1 pairs=1 scans=3 mintime=0.01 sales=3 enters=3 idle=1 prints=1; fi
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 chmod 700 "$XDG_RUNTIME_DIR"
 
@@ -53,6 +53,8 @@ kill $xvfb 2>/dev/null || true
 
 # A day of sales, on a display and a scheduler of its own.
 day=$(build/bench/bench_day "$sales" 2>/dev/null)
+# Printing, beside what the scheduler itself knows.
+printing=$(build/bench/bench_print "$prints" 2>/dev/null)
 
 export QT_QPA_PLATFORM=offscreen
 build/bench_screen --texts >"$texts" 2>/dev/null # the offscreen screen's size
@@ -148,6 +150,27 @@ buffer_ms=$(echo "$buffer" | awk '{ v = $1; if ($2 == "us") v /= 1000; print v }
     echo "$day" | awk -F'\t' '/^sale/ { split($1, a, " "); split($2, b, " "); split($3, c, " "); split($4, d, " "); split($5, e, " "); printf "| %s | %s | %s | %s | %s |\n", a[2], b[2], c[2], d[2], e[2] }'
     echo
     echo "$day" | awk '/^receipts/ { printf "Receipts the scheduler received: %s.\n", $2 }'
+    echo
+    echo "## Printing, beside what the scheduler knows"
+    echo
+    echo "\`bench_print $prints\`: the program's printer and a private CUPS scheduler, with"
+    echo "raw queues made as the README says (\`socket://\`, no driver). Each round presses"
+    echo "YAZDIR once for a receipt printer that reads at once, and once for a printer"
+    echo "switched off (nothing on its port), while the bench asks the scheduler every"
+    echo "20 ms whether it reports that printer unreachable. Median (lowest-highest), ms."
+    echo
+    first=($(echo "$printing" | awk '/^first_byte/ { print $2 }'))
+    told=($(echo "$printing" | awk '/^off_told/ { print $2 }'))
+    knew=($(echo "$printing" | awk '/^off_told/ { print $4 }'))
+    echo "| from YAZDIR | ms |"
+    echo "|---|---|"
+    echo "| to the first byte at the receipt printer | $(spread "${first[@]}") |"
+    echo "| to the scheduler reporting a switched-off printer unreachable | $(spread "${knew[@]}") |"
+    echo "| to the cashier told of it (\"FİŞ YAZDIRILAMADI\") | $(spread "${told[@]}") |"
+    echo
+    echo "The cashier is told once the scheduler has said so for 2 s in a row (a"
+    echo "printer that is slow to answer is not cut before the queue's bound); its job"
+    echo "is cancelled then, so nothing comes out when the printer is switched on."
     echo
     echo "## How it is measured"
     echo

@@ -17,9 +17,7 @@ namespace cupsjob {
 // A printer state that keeps the receipt from coming out (unreachable,
 // offline, out of paper, jammed, the queue stopped) is let stand this long
 // before the receipt is given up: the scheduler knows within a second.
-inline constexpr std::chrono::seconds standingFault{3};
-// Cancelling a job, on a connection of its own, takes at most this.
-inline constexpr std::chrono::seconds cancelBound{4};
+inline constexpr std::chrono::seconds standingFault{2};
 
 // Sends the document as one job on the queue and follows it until the
 // printer is done with it, a fault has stood for standingFault, or the

@@ -1,7 +1,7 @@
 #include "printworker.h"
 
 #include "cupsconnection.h"
-#include "cupsjob.h"
+#include "jobcancel.h"
 #include "receiptjob.h"
 
 #include <utility>
@@ -25,7 +25,7 @@ void PrintWorker::enqueue(const QString& text) {
 
 bool PrintWorker::finish(std::chrono::milliseconds bound) {
     // An abandoned job is cancelled on a connection of its own, within its bound.
-    constexpr auto cancelling = cupsjob::cancelBound + std::chrono::seconds(1);
+    constexpr auto cancelling = jobcancel::bound + std::chrono::seconds(1);
     std::unique_lock lock(m_mutex);
     m_closing = true;
     m_wake.notify_one();

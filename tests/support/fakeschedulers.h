@@ -54,10 +54,9 @@ private:
                 continue;
             pending.clear();
             ++m_refused;
-            if (!writeAll(client, QByteArrayLiteral(
-                                      "HTTP/1.1 401 Unauthorized\r\n"
-                                      "WWW-Authenticate: Basic realm=\"CUPS\"\r\n"
-                                      "Content-Length: 0\r\n\r\n")))
+            if (!writeAll(client, QByteArrayLiteral("HTTP/1.1 401 Unauthorized\r\n"
+                                                    "WWW-Authenticate: Basic realm=\"CUPS\"\r\n"
+                                                    "Content-Length: 0\r\n\r\n")))
                 break;
         }
         ::close(client);
@@ -77,7 +76,7 @@ struct SchedulerFaults {
     int busy = 0;
     // How a question is answered (the paper question once no longer busy).
     enum class Answer {
-        Passed,   // by the scheduler
+        Passed,    // by the scheduler
         Endless,   // an answer that never ends, as fast as it can go
         Trickling, // an answer that goes on by a byte every 5 s
         Lost,      // asked of the scheduler, whose answer is cut after lostAfter bytes
@@ -222,8 +221,7 @@ private:
             m_continued = false;
             const int operation =
                 body.size() > 4 ? (quint8(body.at(2)) << 8) | quint8(body.at(3)) : 0;
-            const bool paperQuestion =
-                operation == 0x000b && body.contains("media-col-database");
+            const bool paperQuestion = operation == 0x000b && body.contains("media-col-database");
             using Question = SchedulerFaults::Question;
             const bool faulted =
                 m_faults.answer != SchedulerFaults::Answer::Passed &&

@@ -83,14 +83,15 @@ public:
         if (!conf.open(QIODevice::WriteOnly))
             return false;
         // A loopback port as on a desktop, and a socket for the slow-scheduler relay.
-        conf.write(QStringLiteral("Listen %1\nListen %2\nLogLevel info\nBrowsing Off\n"
-                                  "DefaultAuthType None\nWebInterface No\nPreserveJobFiles Yes\n"
-                                  "PreserveJobHistory %3\n"
-                                  "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-                                  "<Policy default>\n  <Limit All>\n    Order deny,allow\n"
-                                  "  </Limit>\n</Policy>\n")
-                       .arg(m_server, m_socket, keepHistory ? QStringLiteral("Yes") : QStringLiteral("No"))
-                       .toUtf8());
+        conf.write(
+            QStringLiteral("Listen %1\nListen %2\nLogLevel info\nBrowsing Off\n"
+                           "DefaultAuthType None\nWebInterface No\nPreserveJobFiles Yes\n"
+                           "PreserveJobHistory %3\n"
+                           "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                           "<Policy default>\n  <Limit All>\n    Order deny,allow\n"
+                           "  </Limit>\n</Policy>\n")
+                .arg(m_server, m_socket, keepHistory ? QStringLiteral("Yes") : QStringLiteral("No"))
+                .toUtf8());
         conf.close();
         QFile files(dir + QStringLiteral("/cups-files.conf"));
         if (!files.open(QIODevice::WriteOnly))

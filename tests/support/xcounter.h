@@ -174,7 +174,8 @@ public:
             unsigned long n = 0;
             if (XGetWindowProperty(m_dpy, windows[i], pidAtom, 0, 1, False, XA_CARDINAL, &type,
                                    &format, &n, &after, &pid) == Success &&
-                pid && n == 1 && qint64(*reinterpret_cast<const long*>(pid)) == m_program.processId())
+                pid && n == 1 &&
+                qint64(*reinterpret_cast<const long*>(pid)) == m_program.processId())
                 out << windows[i];
             if (pid)
                 XFree(pid);

@@ -3,9 +3,10 @@
 // took it and does not read; not printed, with no job left, when the
 // scheduler's answer to the job was lost; and within bounds when the cancel
 // itself never ends.
-#include "printfixture.h"
 #include "fakeschedulers.h"
 #include "print/cupsjob.h"
+#include "print/jobcancel.h"
+#include "printfixture.h"
 #include "screen/satis.h"
 
 #include <QFile>
@@ -128,9 +129,9 @@ void TestPrintOutcome::printerReadingLateIsUnconfirmedAndPrintsWhole() {
     LateReader printer;
     QVERIFY(printer.ok);
     run(u"lpadmin"_s, {u"-x"_s, u"gec"_s});
-    admin(u"lpadmin"_s, {u"-p"_s, u"gec"_s, u"-E"_s, u"-v"_s,
-                         u"socket://127.0.0.1:%1"_s.arg(printer.port), u"-m"_s, u"raw"_s, u"-o"_s,
-                         u"talvirek-receipt-timeout-default=5"_s});
+    admin(u"lpadmin"_s,
+          {u"-p"_s, u"gec"_s, u"-E"_s, u"-v"_s, u"socket://127.0.0.1:%1"_s.arg(printer.port),
+           u"-m"_s, u"raw"_s, u"-o"_s, u"talvirek-receipt-timeout-default=5"_s});
     admin(u"lpadmin"_s, {u"-d"_s, u"gec"_s});
     ShownScreen shown(ShownScreen::Setup{.systemPrinter = true});
     Satis& satis = shown.satis;
@@ -212,7 +213,7 @@ void TestPrintOutcome::endlessCancelHoldsNothing() {
     for (const QList<QVariant>& outcome : outcomes)
         QCOMPARE(outcome.first().value<ReceiptOutcome>(), ReceiptOutcome::Unconfirmed);
     // Each: the fault's standing time, then the cancel's bound, and a little more.
-    const auto each = std::chrono::milliseconds(cupsjob::standingFault + cupsjob::cancelBound);
+    const auto each = std::chrono::milliseconds(cupsjob::standingFault + jobcancel::bound);
     QVERIFY2(told < 2 * each.count() + 6000, qPrintable(QString::number(told)));
 }
 

@@ -48,16 +48,16 @@ void TestXClosing::initTestCase() {
     suppressions.write("leak:libdbus-1.so\n");
     suppressions.close();
     const QByteArray lsan = qgetenv("LSAN_OPTIONS");
-    qputenv("LSAN_OPTIONS", (lsan.isEmpty() ? QByteArray() : lsan + ':') + "suppressions=" +
-                                QFile::encodeName(suppressions.fileName()));
-    m_cups = std::make_unique<PrivateCups>(m_root.path(), m_server,
-                                           m_root.path() + u"/cups.sock"_s);
+    qputenv("LSAN_OPTIONS", (lsan.isEmpty() ? QByteArray() : lsan + ':') +
+                                "suppressions=" + QFile::encodeName(suppressions.fileName()));
+    m_cups =
+        std::make_unique<PrivateCups>(m_root.path(), m_server, m_root.path() + u"/cups.sock"_s);
     QVERIFY2(m_cups->start(), qPrintable(m_cups->output()));
     // A raw receipt printer, the desktop's default.
     int code = -1;
-    const QString added = run(u"lpadmin"_s, {u"-p"_s, u"ham"_s, u"-E"_s, u"-v"_s,
-                                             u"file:///dev/null"_s, u"-o"_s,
-                                             u"talvirek-receipt-timeout-default=20"_s},
+    const QString added = run(u"lpadmin"_s,
+                              {u"-p"_s, u"ham"_s, u"-E"_s, u"-v"_s, u"file:///dev/null"_s, u"-o"_s,
+                               u"talvirek-receipt-timeout-default=20"_s},
                               &code);
     QVERIFY2(code == 0, qPrintable(added));
     QCOMPARE(run(u"lpadmin"_s, {u"-d"_s, u"ham"_s}, &code), QString());
@@ -90,16 +90,14 @@ void TestXClosing::signalJustAfterYazdirStillPrints() {
     for (QChar c : u"8690504123456"_s)
         counter.digit(c);
     counter.enter();
-    QCOMPARE(stateValue(counter.waitForState([](const QString& s) {
-                            return stateValue(s, u"lines"_s) != u"-"_s;
-                        }),
+    QCOMPARE(stateValue(counter.waitForState(
+                            [](const QString& s) { return stateValue(s, u"lines"_s) != u"-"_s; }),
                         u"lines"_s),
              u"8690504123456"_s);
     counter.touch(u"nakit"_s);
     // The signal comes the moment the counter has taken the press.
-    QCOMPARE(stateValue(counter.waitForState([](const QString& s) {
-                            return stateValue(s, u"yazdir"_s) == u"1"_s;
-                        }),
+    QCOMPARE(stateValue(counter.waitForState(
+                            [](const QString& s) { return stateValue(s, u"yazdir"_s) == u"1"_s; }),
                         u"yazdir"_s),
              u"1"_s);
     QElapsedTimer clock;
