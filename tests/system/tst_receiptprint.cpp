@@ -58,7 +58,7 @@ QList<Word> pdfWords(const QString& pdf, QSizeF* page) {
     const QString html = run(u"pdftotext"_s, {u"-bbox"_s, pdf, u"-"_s});
     static const QRegularExpression pageRx(uR"rx(<page width="([\d.]+)" height="([\d.]+)")rx"_s);
     static const QRegularExpression wordRx(
-        uR"rx(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)rx"_s);
+        uR"rx(<word xMin="(-?[\d.]+)" yMin="(-?[\d.]+)" xMax="(-?[\d.]+)" yMax="(-?[\d.]+)">([^<]*)</word>)rx"_s);
     if (const auto m = pageRx.match(html); m.hasMatch() && page)
         *page = QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble());
     QList<Word> words;
@@ -164,6 +164,13 @@ void TestReceiptPrint::fitsTheRollPaper() {
                  qPrintable(u"%1 at %2..%3 pt"_s.arg(w.text).arg(w.box.left()).arg(w.box.right())));
         QVERIFY2(w.box.height() >= 8.0,
                  qPrintable(u"%1 is %2 pt high"_s.arg(w.text).arg(w.box.height())));
+        // Down the page too: a long receipt goes on to the next page before
+        // a line would cross the paper's end.
+        QVERIFY2(w.box.top() >= -0.05 && w.box.bottom() <= page.height() + 0.05,
+                 qPrintable(u"%1 at %2..%3 pt of %4"_s.arg(w.text)
+                                .arg(w.box.top())
+                                .arg(w.box.bottom())
+                                .arg(page.height())));
     }
 }
 
@@ -195,7 +202,8 @@ enum class Driver {
     // Papers no receipt can go on, each the queue's default.
     TinyPaper,   // 1 x 1 mm
     WideMargins, // A4 with 100 mm side margins
-    HugePaper    // 100,000 inches square
+    HugePaper,   // 100,000 inches square
+    EndlessRoll  // an 80 mm roll 100 m long
 };
 
 void TestReceiptPrint::printsOnTheQueuesOwnPaper_data() {
@@ -226,6 +234,8 @@ void TestReceiptPrint::printsOnTheQueuesOwnPaper_data() {
         << Driver::WideMargins << QString() << QString() << QSizeF(595.28, 841.89) << QString();
     QTest::newRow("a 100,000 inch square")
         << Driver::HugePaper << QString() << QString() << QSizeF(595.28, 841.89) << QString();
+    QTest::newRow("an 80 mm roll 100 m long")
+        << Driver::EndlessRoll << QString() << QString() << QSizeF(595.28, 841.89) << QString();
 }
 
 void TestReceiptPrint::printsOnTheQueuesOwnPaper() {
@@ -250,6 +260,8 @@ void TestReceiptPrint::printsOnTheQueuesOwnPaper() {
         const PpdPaper absurd = driver == Driver::TinyPaper ? PpdPaper{u"w3h3"_s, 1, 1, 0, 0}
                                 : driver == Driver::WideMargins
                                     ? PpdPaper{u"A4"_s, 210, 297, 100, 6.35}
+                                : driver == Driver::EndlessRoll
+                                    ? PpdPaper{u"w227h283465"_s, 80.08, 100000, 4, 0}
                                     : PpdPaper{u"w7200000h7200000"_s, 2540000, 2540000, 6.35, 6.35};
         addQueue(queue, papersPpd(u"TALVIREK garip"_s, {absurd}));
     }
@@ -283,21 +295,34 @@ void TestReceiptPrint::rawQueueGetsEscPos_data() {
     QTest::addColumn<QString>("columnsOption"); // empty: the queue's default
     QTest::addColumn<int>("columns");
     QTest::addColumn<bool>("drawer"); // the queue set with talvirek-drawer-default=yes
-    QTest::newRow("48 columns by default") << QString() << 48 << false;
-    QTest::newRow("32 columns for 58 mm") << u"32"_s << 32 << false;
-    QTest::newRow("with the cash drawer") << QString() << 48 << true;
+    QTest::addColumn<QStringList>("settings"); // other queue defaults, as lpadmin sets them
+    QTest::addColumn<int>("codePage");         // the table ESC t selects
+    QTest::addColumn<bool>("cut");
+    QTest::newRow("48 columns by default") << QString() << 48 << false << QStringList() << 13
+                                           << true;
+    QTest::newRow("32 columns for 58 mm") << u"32"_s << 32 << false << QStringList() << 13 << true;
+    QTest::newRow("with the cash drawer") << QString() << 48 << true << QStringList() << 13 << true;
+    QTest::newRow("no cutter, another table")
+        << QString() << 48 << false
+        << QStringList{u"talvirek-cut-default=no"_s, u"talvirek-codepage-default=61"_s} << 61
+        << false;
 }
 
 void TestReceiptPrint::rawQueueGetsEscPos() {
     QFETCH(QString, columnsOption);
     QFETCH(int, columns);
     QFETCH(bool, drawer);
+    QFETCH(QStringList, settings);
+    QFETCH(int, codePage);
+    QFETCH(bool, cut);
     addQueue(u"ham"_s, {}); // no driver: a raw queue
     if (!columnsOption.isEmpty())
         admin(u"lpadmin"_s,
               {u"-p"_s, u"ham"_s, u"-o"_s, u"talvirek-columns-default="_s + columnsOption});
     if (drawer)
         admin(u"lpadmin"_s, {u"-p"_s, u"ham"_s, u"-o"_s, u"talvirek-drawer-default=yes"_s});
+    for (const QString& setting : settings)
+        admin(u"lpadmin"_s, {u"-p"_s, u"ham"_s, u"-o"_s, setting});
     admin(u"lpadmin"_s, {u"-d"_s, u"ham"_s});
     const QString options = run(u"lpoptions"_s, {u"-p"_s, u"ham"_s});
     QVERIFY2(options.contains(u"Local Raw Printer"_s), qPrintable(options));
@@ -318,11 +343,12 @@ void TestReceiptPrint::rawQueueGetsEscPos() {
 
     // Initialise, then the Turkish table; the drawer's pulse on pin 2 (ESC p 0,
     // 25 and 250 units of 2 ms) where asked, the feed and the cut at the end.
-    QVERIFY(bytes.startsWith("\x1b@\x1bt\x0d"));
-    const QByteArray end =
-        (drawer ? QByteArray("\x1bp\x00\x19\xfa", 5) : QByteArray()) + QByteArray("\x1b"
-                                                                                  "d\x04\x1dV\x01",
-                                                                                  6);
+    QVERIFY2(bytes.startsWith(QByteArray("\x1b@\x1bt", 4).append(char(codePage))),
+             bytes.left(8).toHex(' ').constData());
+    const QByteArray end = (drawer ? QByteArray("\x1bp\x00\x19\xfa", 5) : QByteArray()) +
+                           QByteArray("\x1b"
+                                      "d\x04") +
+                           (cut ? QByteArray("\x1dV\x01") : QByteArray());
     QVERIFY2(bytes.endsWith(end), bytes.right(16).toHex(' ').constData());
     bytes = bytes.mid(5, bytes.size() - 5 - end.size());
     QVERIFY(bytes.endsWith('\n'));
