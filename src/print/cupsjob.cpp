@@ -120,7 +120,8 @@ Following follow(CupsConnection& connection, const QueueInfo& queue, int job) {
         reachedPolls = printing && deviceReached ? reachedPolls + 1 : 0;
         if (reachedPolls >= 2 || (printing && *printer == PrinterState::Holding))
             result.mayBeAtPrinter = true;
-        if (*printer != PrinterState::Working) {
+        // A job stopped (its filter failed) waits for someone to start it again.
+        if (*printer != PrinterState::Working || state == IPP_JSTATE_STOPPED) {
             const auto now = Clock::now();
             if (faultSince == Clock::time_point{})
                 faultSince = now;

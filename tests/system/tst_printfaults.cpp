@@ -32,6 +32,7 @@ void TestPrintFaults::faultsAreToldAndLeaveTheSale_data() {
     QTest::addColumn<QString>("fault");
     QTest::newRow("queue stopped") << u"stopped"_s;
     QTest::newRow("queue rejects jobs") << u"rejecting"_s;
+    QTest::newRow("the queue's filter fails") << u"filter fails"_s;
     QTest::newRow("no default printer") << u"no default"_s;
     QTest::newRow("no scheduler") << u"no scheduler"_s;
 }
@@ -44,6 +45,11 @@ void TestPrintFaults::faultsAreToldAndLeaveTheSale() {
         admin(u"cupsdisable"_s, {u"fis"_s});
     } else if (fault == u"rejecting") {
         admin(u"cupsreject"_s, {u"fis"_s});
+    } else if (fault == u"filter fails") {
+        // The driver's filter ends in an error: the scheduler stops the job.
+        addQueue(u"fis"_s, paperPpd(u"TALVIREK A4"_s, u"A4"_s, 210, 297, 6.35, 6.35) +
+                               "*cupsFilter: \"application/pdf 0 /bin/false\"\n");
+        admin(u"lpadmin"_s, {u"-d"_s, u"fis"_s});
     } else if (fault == u"no default") {
         admin(u"lpadmin"_s, {u"-x"_s, u"fis"_s});
     } else if (fault == u"no scheduler") {
@@ -73,15 +79,17 @@ void TestPrintFaults::faultsAreToldAndLeaveTheSale() {
     // Told in the window, without a box and without taking the focus.
     QTRY_VERIFY_WITH_TIMEOUT(!outcomes.isEmpty(), 30000);
     qInfo("%s: told after %lld ms", qPrintable(fault), pressed.elapsed());
+    // The scheduler says so at once: told within seconds, not at the bound.
+    QVERIFY2(pressed.elapsed() < 10000, qPrintable(QString::number(pressed.elapsed())));
     QCOMPARE(outcomes.first().first().value<ReceiptOutcome>(), ReceiptOutcome::NotPrinted);
     QVERIFY(noticeShown(satis));
     QCOMPARE(answers().shown, asked);
     QCOMPARE(focusName(&satis), u"barkod"_s);
     // Nothing was written in place of a printer, and no job is left to come out late.
     QVERIFY(QDir(m_workDir.path()).isEmpty());
-    if (fault != u"stopped")
+    if (fault != u"stopped" && fault != u"filter fails")
         QCOMPARE(spooledDocuments().size(), before);
-    if (fault == u"stopped") {
+    if (fault == u"stopped" || fault == u"filter fails") {
         QCOMPARE(run(u"lpstat"_s, {u"-h"_s, m_server, u"-o"_s}).trimmed(), QString());
         admin(u"cupsenable"_s, {u"fis"_s});
     }

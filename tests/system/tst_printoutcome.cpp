@@ -88,6 +88,7 @@ class TestPrintOutcome : public PrintTest {
 private slots:
     void printedWithoutJobHistoryIsPrinted();
     void printerReadingLateIsUnconfirmedAndPrintsWhole();
+    void receiptBehindAStalledOneKeepsItsOwnBound();
     void lostJobAnswerLeavesNoJob_data();
     void lostJobAnswerLeavesNoJob();
     void endlessCancelHoldsNothing();
@@ -149,6 +150,39 @@ void TestPrintOutcome::printerReadingLateIsUnconfirmedAndPrintsWhole() {
     QVERIFY2(got.contains("TOPLAM TUTAR") && got.contains("13,45"), got.constData());
     QVERIFY(got.contains("\x1d\x56"));
     admin(u"lpadmin"_s, {u"-x"_s, u"gec"_s});
+}
+
+void TestPrintOutcome::receiptBehindAStalledOneKeepsItsOwnBound() {
+    // Two receipts pressed together; the first stalls at a printer that does
+    // not read. The second's time runs from its own press, not from its turn:
+    // it is given up with the first, never long after.
+    LateReader printer;
+    QVERIFY(printer.ok);
+    run(u"lpadmin"_s, {u"-x"_s, u"gec"_s});
+    admin(u"lpadmin"_s, {u"-p"_s, u"gec"_s, u"-E"_s, u"-v"_s,
+                         u"socket://127.0.0.1:%1"_s.arg(printer.port), u"-m"_s, u"raw"_s, u"-o"_s,
+                         u"talvirek-receipt-timeout-default=5"_s});
+    admin(u"lpadmin"_s, {u"-d"_s, u"gec"_s});
+    const auto restore = qScopeGuard([this] {
+        run(u"cancel"_s, {u"-h"_s, m_server, u"-a"_s, u"gec"_s});
+        run(u"lpadmin"_s, {u"-x"_s, u"gec"_s});
+    });
+    ShownScreen shown(ShownScreen::Setup{.systemPrinter = true});
+    Satis& satis = shown.satis;
+    QSignalSpy outcomes(&satis, &Satis::receiptOutcome);
+    ringUpTheSale(satis);
+    QElapsedTimer pressed;
+    pressed.start();
+    pressYazdir(satis);
+    pressYazdir(satis);
+    QTRY_COMPARE_WITH_TIMEOUT(outcomes.size(), 2, 30000);
+    const qint64 told = pressed.elapsed();
+    qInfo("two receipts behind a stalled printer: both told after %lld ms", told);
+    QCOMPARE(outcomes.at(0).first().value<ReceiptOutcome>(), ReceiptOutcome::Unconfirmed);
+    // Its time was up before it could begin: no job of it was ever made.
+    QCOMPARE(outcomes.at(1).first().value<ReceiptOutcome>(), ReceiptOutcome::NotPrinted);
+    QVERIFY2(told < 5000 + 2500, qPrintable(QString::number(told)));
+    QCOMPARE(jobsLeft().count(u"gec-"_s), 1);
 }
 
 void TestPrintOutcome::lostJobAnswerLeavesNoJob_data() {
