@@ -29,8 +29,10 @@ void onMessage(QtMsgType type, const QMessageLogContext& context, const QString&
                              message.startsWith(u"The Wayland connection");
     if (type == QtWarningMsg && displayGone && s_printerAtExit) {
         SystemPrinter* printer = std::exchange(s_printerAtExit, nullptr);
-        if (!printer->finish(receiptsAfterClosing))
-            std::_Exit(1);
+        printer->finish(receiptsAfterClosing);
+        // Qt ends the process next, without taking the window system's
+        // objects down; so does this, now that the receipts are out.
+        std::_Exit(1);
     }
 }
 } // namespace
