@@ -63,18 +63,48 @@ void TestQuickKeys::productTableHoldsTogether() {
 }
 
 void TestQuickKeys::everyKeySellsItsProduct() {
+    // What each key sells, written out here rather than read from the
+    // program's own table: a wrong name or price there shows.
+    const struct {
+        const char16_t* name;
+        const char16_t* price;
+        const char16_t* picture;
+    } sold[] = {
+        {u"EKMEK", u"1,00", u"EKMEK.jpg"},
+        {u"YUMURTA", u"0,45", u"YUMURTA.jpg"},
+        {u"DAMACAN SU", u"6,75", u"DAMACANA SU.jpg"},
+        {u"GREYFURT", u"7,15", u"GREYFURT.jpg"},
+        {u"ARMUT", u"4,85", u"ARMUT.jpg"},
+        {u"KARPUZ", u"2,50", u"KARPUZ.jpg"},
+        {u"KAYISI", u"3,00", u"KAYISI.jpg"},
+        {u"SARI ÜZÜM", u"6,20", u"SARI ÜZÜM.jpg"},
+        {u"LİMON", u"0,50", u"LİMON.jpg"},
+        {u"KİVİ KURUSU", u"2,50", u"KİVİ KURUSU.jpg"},
+        {u"KİVİ", u"2,20", u"KİVİ.jpg"},
+        {u"KIVIRCIK", u"1,00", u"KIVIRCIK.jpg"},
+        {u"DOMATES", u"1,50", u"DOMATES TARLA.jpg"},
+        {u"ENGİNAR", u"6,00", u"ENGİNAR.jpg"},
+        {u"BROKOLİ", u"12,00", u"BROKOLİ.jpg"},
+        {u"DERE OTU", u"1,00", u"DERE OTU.jpg"},
+        {u"YEŞİL ERİK", u"5,00", u"YEŞİL ERİK.jpg"},
+        {u"YEŞİL ELMA", u"2,65", u"YEŞİL ELMA.jpg"},
+    };
     ShownScreen s;
     typeText(&s.satis, u"86"_s);
-    for (int number = 1; number <= int(products::quickKeyCount); ++number)
+    for (int number = 1; number <= int(std::size(sold)); ++number)
         QTest::mouseClick(key(s, number), Qt::LeftButton);
     const SaleGrid& grid = s.satis.grid();
-    QCOMPARE(grid.lineCount(), int(products::quickKeyCount));
-    for (int number = 1; number <= int(products::quickKeyCount); ++number) {
-        const Product& product = products::table[std::size_t(number - 1)];
+    QCOMPARE(grid.lineCount(), int(std::size(sold)));
+    for (int number = 1; number <= int(std::size(sold)); ++number) {
+        const auto& product = sold[number - 1];
         QCOMPARE(grid.cell(number, 1), QString::number(number));
-        QCOMPARE(grid.cell(number, 2), product.name.toString());
-        QCOMPARE(grid.cell(number, 3), product.price.toString());
+        QCOMPARE(grid.cell(number, 2), QString::fromUtf16(product.name));
+        QCOMPARE(grid.cell(number, 3), QString::fromUtf16(product.price));
+        QCOMPARE(products::table[std::size_t(number - 1)].picture.toString(),
+                 QString::fromUtf16(product.picture));
     }
+    // The sum of the prices above, added up by hand.
+    QCOMPARE(grid.total(), u"66,25"_s);
     QCOMPARE(focusName(&s.satis), u"barkod"_s);
     QCOMPARE(s.find<QLineEdit>(u"barkod"_s)->text(), u"86"_s); // a scan in progress is kept
 }
