@@ -14,4 +14,24 @@ preset=default
 [ "${CI:-}" = "true" ] && preset=ci
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset"
-ctest --preset "$preset" "$@"
+# Every process the suite starts must end with it: those running before are
+# noted, and whatever of the suite's kinds is new afterwards is a fault.
+before=$(mktemp)
+trap 'rm -f "$before"' EXIT
+ps -eo pid= | tr -d ' ' | sort >"$before"
+status=0
+ctest --preset "$preset" "$@" || status=$?
+suite='Xvfb|Xephyr|Xwayland|openbox|weston|cage|mutter|dbus-daemon|dbus-run-sessio|cupsd|orca|at-spi|counter_probe|screen_probe|talvirek|tst_'
+left=""
+for _ in $(seq 20); do # what is going away is given a few seconds
+    left=$(comm -13 "$before" <(ps -eo pid= | tr -d ' ' | sort) |
+        xargs -r ps -o pid=,user=,comm= -p 2>/dev/null | grep -E "$suite" || true)
+    [ -z "$left" ] && break
+    sleep 0.5
+done
+if [ -n "$left" ]; then
+    echo "test: processes the suite started are still running:"
+    echo "$left"
+    status=1
+fi
+exit "$status"

@@ -19,6 +19,7 @@
 
 #include <grp.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -150,10 +151,8 @@ public:
     }
 
     ~WaylandCounter() {
-        m_program.kill();
-        m_program.waitForFinished();
-        m_compositor.kill();
-        m_compositor.waitForFinished();
+        endWithItsGroup(m_program);
+        endWithItsGroup(m_compositor);
         if (m_dpy)
             XCloseDisplay(m_dpy);
         m_server.terminate();
@@ -275,15 +274,24 @@ private:
         return copied;
     }
 
+    // Each in a process group of its own, which goes whole with it (a
+    // session bus, Xwayland); run as the test's ordinary user where there is one.
     void dropPrivileges(QProcess& process) const {
-        if (m_uid == 0)
-            return;
         const uid_t uid = m_uid;
         const gid_t gid = m_gid;
         process.setChildProcessModifier([uid, gid] {
-            if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
+            ::setpgid(0, 0);
+            if (uid != 0 &&
+                (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0))
                 ::_exit(127);
         });
+    }
+
+    static void endWithItsGroup(QProcess& process) {
+        if (process.processId() > 0)
+            ::kill(-pid_t(process.processId()), SIGKILL);
+        process.kill();
+        process.waitForFinished();
     }
 
     // The compositor's window on the X server: the largest one it maps.
