@@ -22,6 +22,10 @@ std::optional<int> answerWithoutWindow(int argc, char* argv[]) {
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
+    parser.addOption(QCommandLineOption(
+        QStringLiteral("kiosk"),
+        QStringLiteral("Kiosk: nothing on screen starts another program (the logo opens no web "
+                       "page). The shipped kiosk units use it.")));
     // Anything the parser does not know is Qt's and is left to QApplication.
     (void)parser.parse(arguments);
     if (parser.isSet(version)) {
@@ -49,6 +53,12 @@ std::optional<int> refuseUnknownOptions(const QStringList& arguments) {
         }
     }
     return std::nullopt;
+}
+
+bool takeKiosk(QStringList& arguments) {
+    const qsizetype before = arguments.size();
+    arguments.removeIf([](const QString& a) { return a == u"--kiosk" || a == u"-kiosk"; });
+    return arguments.size() != before;
 }
 
 } // namespace commandline

@@ -19,4 +19,8 @@ std::optional<int> answerWithoutWindow(int argc, char* argv[]);
 // standard error, and the exit code is 2; nothing when every option was known.
 std::optional<int> refuseUnknownOptions(const QStringList& arguments);
 
+// Takes --kiosk out of the arguments: whether it was there. On a kiosk
+// nothing the cashier touches starts another program (the logo opens no page).
+bool takeKiosk(QStringList& arguments);
+
 } // namespace commandline

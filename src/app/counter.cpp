@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QTimer>
+#include <QUrl>
 #include <QWidget>
 
 QString installedFolder() {
@@ -44,7 +45,7 @@ public:
 };
 } // namespace
 
-Counter::Counter(ReceiptPrinter* printer) {
+Counter::Counter(ReceiptPrinter* printer, Place place) {
     // The desktop's entry, which names the icon too; the boxes take the window's.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.talvirek.Talvirek"));
     if (!printer) {
@@ -56,7 +57,10 @@ Counter::Counter(ReceiptPrinter* printer) {
     options.clock = &Clock::machine();
     options.printer = printer;
     options.dialogs = &m_dialogs;
-    options.openUrl = logolink::openOnDesktop;
+    if (place == Place::Desktop)
+        options.openUrl = logolink::openOnDesktop;
+    else
+        options.openUrl = [](const QUrl&) {}; // a way out of the kiosk otherwise
     m_window = std::make_unique<Satis>(std::move(options));
     new IconAfterFirstFrame(m_window.get());
 }

@@ -16,9 +16,12 @@ class SystemPrinter;
 
 class Counter {
 public:
+    // Where it runs: on a desktop the logo opens the maker's page with the
+    // desktop's handler; on a kiosk nothing starts another program.
+    enum class Place { Desktop, Kiosk };
     // The window, not shown yet; its receipts go to the printer given, or to
     // a desktop printer of its own.
-    explicit Counter(ReceiptPrinter* printer = nullptr);
+    explicit Counter(ReceiptPrinter* printer = nullptr, Place place = Place::Desktop);
     ~Counter();
     Counter(const Counter&) = delete;
     Counter& operator=(const Counter&) = delete;

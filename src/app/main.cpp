@@ -15,10 +15,12 @@ int main(int argc, char* argv[]) {
     displayguard::DisplayGuard guard(argc, argv);
     QApplication app(argc, argv);
     guard.release();
-    if (const auto refused = commandline::refuseUnknownOptions(QCoreApplication::arguments()))
+    QStringList arguments = QCoreApplication::arguments();
+    const bool kiosk = commandline::takeKiosk(arguments);
+    if (const auto refused = commandline::refuseUnknownOptions(arguments))
         return *refused;
     SystemPrinter printer;
-    Counter counter(&printer);
+    Counter counter(&printer, kiosk ? Counter::Place::Kiosk : Counter::Place::Desktop);
     quitsignals::install();
     closing::finishIfTheDisplayGoes(printer);
     counter.window().showOnItsScreen();

@@ -24,6 +24,7 @@
 #include "app/closing.h"
 #include "app/counter.h"
 #include "app/displayguard.h"
+#include "app/commandline.h"
 #include "app/quitsignals.h"
 #include "print/systemprinter.h"
 #include "screen/boxlayer.h"
@@ -56,7 +57,7 @@ QString centre(const QWidget* w) {
 QString where(Satis& satis) {
     QStringList out;
     QStringList names{QStringLiteral("satisiptal"), QStringLiteral("nakit"),
-                      QStringLiteral("barkod")};
+                      QStringLiteral("barkod"), QStringLiteral("kaapt"), QStringLiteral("Image3")};
     for (std::size_t i = 0; i < products::quickKeyCount; ++i)
         names << layout::quickKeyName(i);
     for (const QString& name : names)
@@ -194,7 +195,9 @@ int main(int argc, char* argv[]) {
     guard.release();
     // Its receipts go to the desktop's printer and it ends as the program does.
     SystemPrinter printer;
-    Counter counter(&printer);
+    QStringList arguments = QCoreApplication::arguments();
+    Counter counter(&printer, commandline::takeKiosk(arguments) ? Counter::Place::Kiosk
+                                                                 : Counter::Place::Desktop);
     quitsignals::install();
     closing::finishIfTheDisplayGoes(printer);
     Satis& satis = counter.window();

@@ -21,7 +21,8 @@ public:
     // beforeProbe, if given, starts what must be on the display before the
     // counter (a screen reader); it says whether that came up.
     explicit XCounter(const QString& probe, Screen kind = Fixed,
-                      const std::function<bool(const QString& display)>& beforeProbe = {}) {
+                      const std::function<bool(const QString& display)>& beforeProbe = {},
+                      const QStringList& probeArguments = {}) {
         const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         const QString xephyr = QStandardPaths::findExecutable(QStringLiteral("Xephyr"));
         const QString wm = QStandardPaths::findExecutable(QStringLiteral("openbox"));
@@ -91,7 +92,7 @@ public:
         }
         m_program.setProcessEnvironment(env);
         m_program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_program.start(probe, {});
+        m_program.start(probe, probeArguments);
         if (!m_program.waitForStarted()) {
             why = QStringLiteral("the probe did not start");
             return;

@@ -36,17 +36,21 @@ bool catches(qint64 pid, int signal) {
 
 void TestCommandLine::endsAsKapatOnASignal_data() {
     QTest::addColumn<int>("signal");
-    QTest::newRow("SIGTERM (systemctl stop)") << int(SIGTERM);
-    QTest::newRow("SIGHUP (the session ends)") << int(SIGHUP);
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("SIGTERM (systemctl stop)") << int(SIGTERM) << QStringList();
+    QTest::newRow("SIGHUP (the session ends)") << int(SIGHUP) << QStringList();
+    QTest::newRow("SIGINT (Ctrl+C)") << int(SIGINT) << QStringList();
+    QTest::newRow("SIGTERM, as a kiosk") << int(SIGTERM) << QStringList{u"--kiosk"_s};
 }
 
 void TestCommandLine::endsAsKapatOnASignal() {
     QFETCH(int, signal);
+    QFETCH(QStringList, arguments);
     QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
     program.setProcessEnvironment(env);
-    program.start(QStringLiteral(TALVIREK_PROGRAM), {});
+    program.start(QStringLiteral(TALVIREK_PROGRAM), arguments);
     QVERIFY(program.waitForStarted());
     // Sent once the counter listens for it, as a service manager would find it.
     QTRY_VERIFY_WITH_TIMEOUT(catches(program.processId(), signal), 20000);
@@ -62,6 +66,7 @@ void TestCommandLine::answersOrRefuses_data() {
     QTest::addColumn<QString>("says"); // on standard output (exit 0) or error (otherwise)
     QTest::newRow("--version") << QStringList{u"--version"_s} << 0 << u"talvirek 0.1.0"_s;
     QTest::newRow("--help") << QStringList{u"--help"_s} << 0 << u"Usage: talvirek"_s;
+    QTest::newRow("--help names --kiosk") << QStringList{u"--help"_s} << 0 << u"--kiosk"_s;
     QTest::newRow("an unknown long option")
         << QStringList{u"--bogus"_s} << 2 << u"bilinmeyen seçenek --bogus"_s;
     QTest::newRow("an unknown short option")
