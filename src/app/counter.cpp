@@ -1,8 +1,8 @@
 #include "counter.h"
 
+#include "logolink.h"
 #include "print/systemprinter.h"
 #include "sale/clock.h"
-#include "logolink.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -36,7 +36,8 @@ public:
         if (event->type() == QEvent::Paint) {
             watched->removeEventFilter(this);
             QTimer::singleShot(0, this, [this] {
-                QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/talvirek/talvirek-256.png")));
+                QGuiApplication::setWindowIcon(
+                    QIcon(QStringLiteral(":/talvirek/talvirek-256.png")));
                 deleteLater();
             });
         }

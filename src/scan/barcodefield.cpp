@@ -163,6 +163,16 @@ void BarcodeField::keyPressEvent(QKeyEvent* event) {
         emit enterPressed();
         return;
     }
+    const bool plain =
+        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (plain &&
+        (event->key() == Qt::Key_F2 || event->key() == Qt::Key_F3 || event->key() == Qt::Key_F10)) {
+        event->accept();
+        emit commandKey(event->key() == Qt::Key_F2   ? Command::Print
+                        : event->key() == Qt::Key_F3 ? Command::Clear
+                                                     : Command::Close);
+        return;
+    }
     if (const QChar c = codeCharacter(event); !c.isNull()) {
         // The scanner's digits: straight into the text, without the field's
         // general key handling, which is most of the cost of a scan.

@@ -35,9 +35,15 @@ public:
     // were typed at), else the wall clock's milliseconds.
     static qint64 strokeTime(const QKeyEvent* event);
 
+    // The window's buttons from the keyboard, the focus staying here: F2
+    // YAZDIR, F3 TEMİZLE, F10 KAPAT (no scanner sends function keys).
+    enum class Command { Print, Clear, Close };
+
 signals:
     // Enter was pressed; the key itself never reaches the text.
     void enterPressed();
+    // A button's key was pressed, without Ctrl, Alt or Meta.
+    void commandKey(BarcodeField::Command command);
 
 protected:
     bool event(QEvent* event) override;

@@ -22,13 +22,15 @@ constexpr Description descriptions[] = {
     {u"Frame1", u"Toplam ve barkod", u""},
     {u"Label4_1", u"Toplam başlığı", u""},
     {u"Label4_0", u"Barkod okut başlığı", u""},
-    {u"barkod", u"Barkod okut", u"Barkodu okutun ya da rakamlarla yazıp Enter tuşuna basın"},
+    {u"barkod", u"Barkod okut",
+     u"Barkodu okutun ya da rakamlarla yazıp Enter tuşuna basın. F2 yazdırır, F3 temizler, "
+     u"F10 kapatır"},
     {u"satisekrani1", u"Satış listesi", u"Satıştaki ürünler: barkod, ürün adı ve tutar"},
     {u"hizliurunlerim", u"Hızlı ürün tuşları", u"Dokunulan ürün satışa eklenir"},
     {u"Image3", u"TALVIREK web sayfası", u"Üreticinin web sayfasını tarayıcıda açar"},
-    {u"nakit", u"Yazdır", u"Satışın fişini varsayılan yazıcıya gönderir"},
-    {u"satisiptal", u"Temizle", u"Satışı iptal eder; önce onay sorar"},
-    {u"kaapt", u"Kapat", u"Programı hemen kapatır"},
+    {u"nakit", u"Yazdır", u"Satışın fişini varsayılan yazıcıya gönderir (F2)"},
+    {u"satisiptal", u"Temizle", u"Satışı iptal eder; önce onay sorar (F3)"},
+    {u"kaapt", u"Kapat", u"Programı hemen kapatır (F10)"},
 };
 
 // Labels a screen reader speaks though they never have the focus: readers
@@ -40,7 +42,8 @@ QSet<const QObject*>& spokenLabels() {
 
 class SpokenLabel final : public QAccessibleWidget {
 public:
-    explicit SpokenLabel(QWidget* label) : QAccessibleWidget(label, QAccessible::Notification) {}
+    explicit SpokenLabel(QWidget* label)
+        : QAccessibleWidget(label, QAccessible::Notification) {}
 };
 
 QAccessibleInterface* spokenLabelFactory(const QString&, QObject* object) {

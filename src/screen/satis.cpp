@@ -138,12 +138,25 @@ void Satis::routeEvents() {
         accessibility::announceTotal(toplam, total);
     });
     connect(barkod, &BarcodeField::enterPressed, this, &Satis::barkodekle);
+    // The buttons' keys press the buttons themselves: the same way as a touch.
+    connect(barkod, &BarcodeField::commandKey, this, [this](BarcodeField::Command command) {
+        switch (command) {
+        case BarcodeField::Command::Print:
+            nakit->click();
+            break;
+        case BarcodeField::Command::Clear:
+            satisiptal->click();
+            break;
+        case BarcodeField::Command::Close:
+            kaapt->click();
+            break;
+        }
+    });
     for (std::size_t i = 0; i < hizlitus.size(); ++i) {
         // A key leaves the focus where it is: a scan can go on at once.
         // Touched while a box is coming or open, it belongs to the sale after the answer.
-        connect(hizlitus[i], &PictureKey::clicked, this, [this, i] {
-            m_boxes->whenFree([this, i] { m_grid.addQuickKey(int(i) + 1); });
-        });
+        connect(hizlitus[i], &PictureKey::clicked, this,
+                [this, i] { m_boxes->whenFree([this, i] { m_grid.addQuickKey(int(i) + 1); }); });
     }
     m_boxes->setTouchBefore([this](QPoint at) {
         // Only the picture keys: the buttons behind a box never act for a touch it hid.

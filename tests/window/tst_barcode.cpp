@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QPushButton>
 
 using namespace Qt::StringLiterals;
 
@@ -25,7 +26,49 @@ private slots:
     void scannerKeysAreDrawnThirtyTimesASecond();
     void keypadDigitsWhateverNumLock_data();
     void keypadDigitsWhateverNumLock();
+    void functionKeysPressTheButtons_data();
+    void functionKeysPressTheButtons();
 };
+
+void TestBarcode::functionKeysPressTheButtons_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("pressed"); // the button, or none
+    QTest::newRow("F2: YAZDIR") << int(Qt::Key_F2) << 0 << u"nakit"_s;
+    QTest::newRow("F3: TEMİZLE") << int(Qt::Key_F3) << 0 << u"satisiptal"_s;
+    QTest::newRow("F10: KAPAT") << int(Qt::Key_F10) << 0 << u"kaapt"_s;
+    QTest::newRow("Shift+F2: still YAZDIR")
+        << int(Qt::Key_F2) << int(Qt::ShiftModifier) << u"nakit"_s;
+    QTest::newRow("Ctrl+F2: nothing") << int(Qt::Key_F2) << int(Qt::ControlModifier) << QString();
+    QTest::newRow("Alt+F3: nothing") << int(Qt::Key_F3) << int(Qt::AltModifier) << QString();
+    QTest::newRow("F5: nothing") << int(Qt::Key_F5) << 0 << QString();
+}
+
+void TestBarcode::functionKeysPressTheButtons() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, pressed);
+    ShownScreen s;
+    QTest::mouseClick(s.find<QWidget>(u"hizlitus1a"_s), Qt::LeftButton);
+    typeText(&s.satis, u"869"_s);
+    QHash<QString, int> clicks;
+    for (const QString& name : {u"nakit"_s, u"satisiptal"_s, u"kaapt"_s})
+        connect(s.find<QPushButton>(name), &QPushButton::clicked, this,
+                [&clicks, name] { ++clicks[name]; });
+    if (pressed == u"satisiptal")
+        answers().answerNext(false); // TEMİZLE asks: Hayır
+    QTest::keyClick(s.find<QLineEdit>(u"barkod"_s), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    for (const QString& name : {u"nakit"_s, u"satisiptal"_s, u"kaapt"_s})
+        QCOMPARE(clicks.value(name), name == pressed ? 1 : 0);
+    if (pressed == u"nakit")
+        QCOMPARE(s.printer.documents.size(), 1);
+    if (pressed == u"satisiptal")
+        QTRY_VERIFY(answers().settled());
+    // The focus and what was typed stay where they were.
+    QCOMPARE(focusName(&s.satis), u"barkod"_s);
+    QCOMPARE(s.find<QLineEdit>(u"barkod"_s)->text(), u"869"_s);
+    QCOMPARE(s.satis.grid().lineCount(), 1);
+}
 
 void TestBarcode::keypadDigitsWhateverNumLock_data() {
     QTest::addColumn<bool>("numLock");
