@@ -1,6 +1,7 @@
 #include "barcodefield.h"
 
 #include "sale/barcode.h"
+#include "scanpace.h"
 
 #include <QClipboard>
 #include <QDateTime>
@@ -204,6 +205,15 @@ void BarcodeField::keyPressEvent(QKeyEvent* event) {
         }
     }
     QLineEdit::keyPressEvent(event);
+}
+
+void BarcodeField::focusOutEvent(QFocusEvent* event) {
+    // Another window took the keyboard in the middle of a scan: the rest of
+    // the code went there. The part typed here is dropped, so that it is
+    // never joined to the next scan; a code typed by hand stays.
+    if (event->reason() == Qt::ActiveWindowFocusReason && scanMayGoOn(scanpace::gapMs))
+        empty();
+    QLineEdit::focusOutEvent(event);
 }
 
 void BarcodeField::mouseReleaseEvent(QMouseEvent* event) {

@@ -14,6 +14,8 @@
 // keeper takes them all, an Enter among them ending what was typed as if in
 // the field, and a touch kept by where it landed on the window.
 
+#include "scanpace.h"
+
 #include <QObject>
 #include <QPoint>
 #include <QString>
@@ -21,15 +23,14 @@
 #include <functional>
 
 class BarcodeField;
+
 class QWidget;
 
 class ScanKeeper final : public QObject {
     Q_OBJECT
 public:
-    // Keys between two strokes of one scan never come further apart than this:
-    // wireless and some USB scanners type a key every 100 ms, a person hardly
-    // ever types a code faster than a key every 150 ms.
-    static constexpr qint64 scannerGapMs = 120;
+    // Keys between two strokes of one scan never come further apart than this.
+    static constexpr qint64 scannerGapMs = scanpace::gapMs;
     // A scan has at least this many characters before its Enter.
     static constexpr int scanLength = 3;
 

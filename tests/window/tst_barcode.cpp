@@ -26,9 +26,42 @@ private slots:
     void scannerKeysAreDrawnThirtyTimesASecond();
     void keypadDigitsWhateverNumLock_data();
     void keypadDigitsWhateverNumLock();
+    void halfAScanIsNotJoinedToTheNext_data();
+    void halfAScanIsNotJoinedToTheNext();
     void functionKeysPressTheButtons_data();
     void functionKeysPressTheButtons();
 };
+
+void TestBarcode::halfAScanIsNotJoinedToTheNext_data() {
+    QTest::addColumn<int>("pauseMs");  // from the last key to the focus going
+    QTest::addColumn<int>("reason");   // why the field lost the keyboard
+    QTest::addColumn<QString>("kept"); // what the field still holds
+    QTest::newRow("another window takes the keyboard mid-scan")
+        << 0 << int(Qt::ActiveWindowFocusReason) << QString();
+    QTest::newRow("another window, a code typed by hand a while ago")
+        << 400 << int(Qt::ActiveWindowFocusReason) << u"86905"_s;
+    QTest::newRow("the window's own box takes it mid-scan: the keeper carries on")
+        << 0 << int(Qt::OtherFocusReason) << u"86905"_s;
+}
+
+void TestBarcode::halfAScanIsNotJoinedToTheNext() {
+    QFETCH(int, pauseMs);
+    QFETCH(int, reason);
+    QFETCH(QString, kept);
+    ShownScreen s;
+    auto* field = s.find<QLineEdit>(u"barkod"_s);
+    typeText(&s.satis, u"86905"_s);
+    QTest::qWait(pauseMs);
+    QFocusEvent away(QEvent::FocusOut, Qt::FocusReason(reason));
+    QApplication::sendEvent(field, &away);
+    QCOMPARE(field->text(), kept);
+    QFocusEvent back(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(field, &back);
+    // The next scan, rung up alone where the part was dropped.
+    typeText(&s.satis, u"4006381333931"_s);
+    QTest::keyClick(field, Qt::Key_Return);
+    QCOMPARE(s.satis.grid().cell(1, 1), kept + u"4006381333931"_s);
+}
 
 void TestBarcode::functionKeysPressTheButtons_data() {
     QTest::addColumn<int>("key");
