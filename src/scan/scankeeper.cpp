@@ -87,8 +87,16 @@ bool ScanKeeper::keyEvent(QWidget* target, QEvent* event) {
         event->accept();
         return true;
     }
-    if (take(c, enter, BarcodeField::strokeTime(key)))
+    const qint64 time = BarcodeField::strokeTime(key);
+    if (take(c, enter, time))
         return true;
+    if (!before && !enter && !key->text().isEmpty() && !m_current.isEmpty() &&
+        time - m_lastKey <= scannerGapMs) {
+        // Any other character at a scanner's pace (a blank or a letter in a
+        // code) belongs to the scan, as the field would drop it; never to the box.
+        m_lastKey = time;
+        return true;
+    }
     if (before) {
         // Meant for the field: it ends what was typed there, in the sale
         // that follows the answer.

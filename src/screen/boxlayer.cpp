@@ -44,8 +44,8 @@ public:
         if (m_atom == XCB_ATOM_NONE)
             return;
         QCoreApplication::instance()->installNativeEventFilter(this);
-        xcb_change_property(m_connection, XCB_PROP_MODE_APPEND, m_window, m_atom,
-                            XCB_ATOM_STRING, 8, 0, nullptr);
+        xcb_change_property(m_connection, XCB_PROP_MODE_APPEND, m_window, m_atom, XCB_ATOM_STRING,
+                            8, 0, nullptr);
         xcb_flush(m_connection);
     }
     ~ShownAtX11() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
@@ -164,8 +164,7 @@ int BoxLayer::run(QWidget* window, QMessageBox& box, const QString& caption) {
 }
 
 QMessageBox* BoxLayer::shownBox() {
-    return s_current && s_current->m_armed && !s_current->m_answered ? &s_current->m_box
-                                                                     : nullptr;
+    return s_current && s_current->m_armed && !s_current->m_answered ? &s_current->m_box : nullptr;
 }
 
 BoxLayer* BoxLayer::current() {
@@ -214,6 +213,7 @@ void BoxLayer::waitForScreen() {
     // Keys and touches already handed over are taken before the box is answerable.
     QCoreApplication::processEvents();
     m_armed = true;
+    m_armedClock.start();
 }
 
 bool BoxLayer::cameBefore(const QInputEvent* event) const {
@@ -245,19 +245,40 @@ bool BoxLayer::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
+bool BoxLayer::readable(const QKeyEvent* key) const {
+    if (!m_armed)
+        return false;
+    // By the X server's clock where the box's time on screen is known.
+    if (m_shownAtKnown && key->timestamp() > 0)
+        return qint32(quint32(key->timestamp()) - m_shownAt) >= readMs;
+    return m_armedClock.elapsed() >= readMs;
+}
+
 bool BoxLayer::answerKey(QKeyEvent* key) {
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    const bool escape = key->key() == Qt::Key_Escape;
+    const bool space = key->key() == Qt::Key_Space || key->key() == Qt::Key_Select;
+    if (!enter && !escape && !space)
+        return false;
+    // Only a deliberate key answers: none with Ctrl, Alt, Shift or Meta (a
+    // button would take Ctrl+Enter as its own press), and none before the
+    // question can have been read.
+    if ((key->modifiers() & ~Qt::KeypadModifier) || !readable(key))
+        return true;
+    if (space)
+        return false; // the button with the focus takes it, as buttons do
     // Enter answers with the button that has the focus (the default one
     // unless the cashier moved it), Escape with the escape button: as a
     // box window does, here where the box is a part of the counter's window.
     QAbstractButton* button = nullptr;
-    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+    if (enter) {
         button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
         if (!button || !m_box.buttons().contains(button))
             button = m_box.defaultButton();
-    } else if (key->key() == Qt::Key_Escape) {
+    } else {
         button = m_box.escapeButton();
     }
-    if (!button || (key->modifiers() & ~Qt::KeypadModifier))
+    if (!button)
         return false;
     button->click();
     return true;

@@ -12,6 +12,7 @@
 
 #include "scan/boxgate.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 
@@ -52,12 +53,17 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     bool focusNextPrevChild(bool next) override;
 
+    // Nobody reads a question faster than this: a key before it answers nothing.
+    static constexpr qint64 readMs = 250;
+
 private:
     BoxLayer(QWidget* window, QMessageBox& box, const QString& caption);
     ~BoxLayer() override;
     void place();
     void waitForScreen();
     bool answerKey(QKeyEvent* key);
+    // Whether a key came once the box had been on screen long enough to be read.
+    bool readable(const QKeyEvent* key) const;
 
     QWidget* m_window;
     QMessageBox& m_box;
@@ -66,7 +72,8 @@ private:
     bool m_armed = false;
     bool m_answered = false;
     bool m_shownAtKnown = false;
-    quint32 m_shownAt = 0; // the X server's time, in ms
+    quint32 m_shownAt = 0;      // the X server's time, in ms
+    QElapsedTimer m_armedClock; // where the X server's time is not known
 
     static QPointer<BoxLayer> s_current;
 };

@@ -2,10 +2,10 @@
 
 #include "mock/queuedanswers.h"
 #include "sale/maker.h"
+#include "scan/scankeeper.h"
 #include "screen/activeresize.h"
 #include "screen/layouttable.h"
 #include "screen/messagebox.h"
-#include "scan/scankeeper.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -272,9 +272,10 @@ void TestSatis::realQuestionBoxSpeaksTurkish() {
             yes = box->button(QMessageBox::Yes)->text();
             no = box->button(QMessageBox::No)->text();
             defaultText = box->defaultButton()->text();
-            if (pressYes)
+            if (pressYes) {
+                QTest::qWait(300);                    // read first: a key sooner answers nothing
                 QTest::keyClick(box, Qt::Key_Return); // the default button
-            else
+            } else
                 QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton);
         });
         QTest::mouseClick(s.find<QPushButton>(u"satisiptal"_s), Qt::LeftButton);

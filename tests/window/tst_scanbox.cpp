@@ -64,10 +64,10 @@ void postStray(ShownScreen& s, Stray stray, Moment moment) {
         const QPoint global = s.satis.mapToGlobal(at);
         for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
             QCoreApplication::postEvent(
-                target, new QMouseEvent(type, local, local, global, Qt::LeftButton,
-                                        type == QEvent::MouseButtonPress ? Qt::LeftButton
-                                                                         : Qt::NoButton,
-                                        Qt::NoModifier));
+                target,
+                new QMouseEvent(type, local, local, global, Qt::LeftButton,
+                                type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                Qt::NoModifier));
         return;
     }
     QWidget* focus = QApplication::focusWidget();
@@ -138,15 +138,97 @@ private slots:
     void scanBegunInTheField();
     void strayBeforeTheQuestion_data();
     void strayBeforeTheQuestion();
+    void onlyADeliberateKeyAnswers_data();
+    void onlyADeliberateKeyAnswers();
 };
+
+// What reaches the open clear question before the touch that answers it.
+enum class Keys {
+    CtrlEnter,       // a modified Enter
+    CtrlKeypadEnter, // the same on the keypad
+    ShiftEnter,
+    EnterAtOnce, // a person's Enter before the question can have been read
+    EscapeAtOnce,
+    ScanWithABlank,  // a code with a blank in it, at a scanner's pace
+    ScanWithLetters, // and with letters
+};
+
+void TestScanBox::onlyADeliberateKeyAnswers_data() {
+    QTest::addColumn<Keys>("keys");
+    QTest::addColumn<QString>("scanned"); // the scan rung up after Hayır, if any
+    QTest::newRow("Ctrl+Enter") << Keys::CtrlEnter << QString();
+    QTest::newRow("Ctrl+keypad Enter") << Keys::CtrlKeypadEnter << QString();
+    QTest::newRow("Shift+Enter") << Keys::ShiftEnter << QString();
+    QTest::newRow("Enter at once") << Keys::EnterAtOnce << QString();
+    QTest::newRow("Escape at once") << Keys::EscapeAtOnce << QString();
+    QTest::newRow("a scan with a blank") << Keys::ScanWithABlank << u"8690504123456"_s;
+    QTest::newRow("a scan with letters") << Keys::ScanWithLetters << u"8690504123456"_s;
+}
+
+void TestScanBox::onlyADeliberateKeyAnswers() {
+    // None of these answers the question (the sale is not wiped): a touch on
+    // Hayır does, and a scan among them is kept for the sale.
+    QFETCH(Keys, keys);
+    QFETCH(QString, scanned);
+    ShownScreen s(QStringLiteral(TALVIREK_SOURCE_DIR), ShownScreen::RealBoxes);
+    for (int key : {1, 2})
+        QTest::mouseClick(s.find<QWidget>(u"hizlitus%1a"_s.arg(key)), Qt::LeftButton);
+    bool stillOpen = false;
+    whileBoxIsOpen(s.find<QPushButton>(u"satisiptal"_s), [&](QMessageBox* box) {
+        switch (keys) {
+        case Keys::CtrlEnter:
+            QTest::qWait(300);
+            stroke(Qt::Key_Return, u"\r"_s, Qt::ControlModifier);
+            break;
+        case Keys::CtrlKeypadEnter:
+            QTest::qWait(300);
+            stroke(Qt::Key_Enter, u"\r"_s, Qt::ControlModifier | Qt::KeypadModifier);
+            break;
+        case Keys::ShiftEnter:
+            QTest::qWait(300);
+            stroke(Qt::Key_Return, u"\r"_s, Qt::ShiftModifier);
+            break;
+        case Keys::EnterAtOnce:
+            stroke(Qt::Key_Return, u"\r"_s);
+            break;
+        case Keys::EscapeAtOnce:
+            stroke(Qt::Key_Escape);
+            break;
+        case Keys::ScanWithABlank:
+        case Keys::ScanWithLetters:
+            QTest::qWait(300); // whenever it comes, not only at first
+            for (QChar c : u"8690504"_s)
+                stroke(Qt::Key(Qt::Key_0 + c.digitValue()), QString(c));
+            if (keys == Keys::ScanWithABlank)
+                stroke(Qt::Key_Space, u" "_s);
+            else
+                for (QChar c : u"AB"_s)
+                    stroke(Qt::Key(Qt::Key_A + (c.unicode() - u'A')), QString(c));
+            for (QChar c : u"123456"_s)
+                stroke(Qt::Key(Qt::Key_0 + c.digitValue()), QString(c));
+            stroke(Qt::Key_Return);
+            break;
+        }
+        QCoreApplication::processEvents();
+        stillOpen = openBox() == box;
+        answer(box, Answer::Hayir);
+    });
+    QVERIFY2(stillOpen, "the question was answered");
+    const int lines = scanned.isEmpty() ? 2 : 3;
+    QCOMPARE(s.satis.grid().lineCount(), lines);
+    if (!scanned.isEmpty())
+        QCOMPARE(s.satis.grid().cell(3, 1), scanned);
+    QTRY_COMPARE(focusName(&s.satis), u"barkod"_s);
+}
 
 void TestScanBox::scanWhileTheClearQuestionIsOpen_data() {
     QTest::addColumn<Answer>("how");
     QTest::addColumn<bool>("scanning");
-    QTest::addColumn<int>("lines");   // afterwards
+    QTest::addColumn<int>("lines"); // afterwards
     QTest::addColumn<QString>("total");
     QTest::addColumn<QString>("field");
-    QTest::newRow("a person's Enter answers Evet") << Answer::PersonsEnter << false << 0 << u"0,00"_s << QString();
+    QTest::newRow("a person's Enter answers Evet")
+        << Answer::PersonsEnter << false << 0 << u"0,00"_s << QString();
     QTest::newRow("a scan, then Evet: the scan starts the new sale")
         << Answer::Evet << true << 1 << u"1,00"_s << QString();
     QTest::newRow("a scan, then Hayır: the scan joins the sale")
@@ -203,10 +285,10 @@ void TestScanBox::scanWhileNothingToPrintIsOpen() {
 }
 
 void TestScanBox::scanBegunInTheField_data() {
-    QTest::addColumn<int>("inField");  // digits the field holds when the box opens
-    QTest::addColumn<int>("pauseMs");  // from the field's last key to the box's first
+    QTest::addColumn<int>("inField"); // digits the field holds when the box opens
+    QTest::addColumn<int>("pauseMs"); // from the field's last key to the box's first
     QTest::addColumn<Answer>("how");
-    QTest::addColumn<int>("lines");    // afterwards
+    QTest::addColumn<int>("lines"); // afterwards
     QTest::addColumn<QString>("field");
     // The counter was busy: the box opened in the middle of a scan.
     QTest::newRow("4 digits, Evet: the whole scan starts the new sale")
@@ -258,13 +340,20 @@ void TestScanBox::strayBeforeTheQuestion_data() {
     // picture key is an ARMUT (4,85); an Enter in the empty field adds a
     // line without a code, as it does at any time.
     for (Moment moment : {Moment::AfterTheTouch, Moment::WhileItComesUp}) {
-        const char* when = moment == Moment::AfterTheTouch ? "after the touch" : "while it comes up";
-        QTest::addRow("Enter %s, then Evet", when) << moment << Stray::Enter << Answer::Evet << 1 << u"1,00"_s;
-        QTest::addRow("Enter %s, then Hayır", when) << moment << Stray::Enter << Answer::Hayir << 4 << u"4,00"_s;
-        QTest::addRow("Escape %s, then Evet", when) << moment << Stray::Escape << Answer::Evet << 0 << u"0,00"_s;
-        QTest::addRow("Escape %s, then Hayır", when) << moment << Stray::Escape << Answer::Hayir << 3 << u"3,00"_s;
-        QTest::addRow("picture key %s, then Evet", when) << moment << Stray::PictureKey << Answer::Evet << 1 << u"4,85"_s;
-        QTest::addRow("picture key %s, then Hayır", when) << moment << Stray::PictureKey << Answer::Hayir << 4 << u"7,85"_s;
+        const char* when =
+            moment == Moment::AfterTheTouch ? "after the touch" : "while it comes up";
+        QTest::addRow("Enter %s, then Evet", when)
+            << moment << Stray::Enter << Answer::Evet << 1 << u"1,00"_s;
+        QTest::addRow("Enter %s, then Hayır", when)
+            << moment << Stray::Enter << Answer::Hayir << 4 << u"4,00"_s;
+        QTest::addRow("Escape %s, then Evet", when)
+            << moment << Stray::Escape << Answer::Evet << 0 << u"0,00"_s;
+        QTest::addRow("Escape %s, then Hayır", when)
+            << moment << Stray::Escape << Answer::Hayir << 3 << u"3,00"_s;
+        QTest::addRow("picture key %s, then Evet", when)
+            << moment << Stray::PictureKey << Answer::Evet << 1 << u"4,85"_s;
+        QTest::addRow("picture key %s, then Hayır", when)
+            << moment << Stray::PictureKey << Answer::Hayir << 4 << u"7,85"_s;
     }
 }
 
