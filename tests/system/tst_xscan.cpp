@@ -304,8 +304,9 @@ void TestXScan::personAnswers() {
         counter.digit(code.at(i));
         QTest::qSleep(150);
     }
-    QTest::qSleep(150);
-    // Enter is the default answer: Evet, the sale is cleared.
+    // The question read (a key sooner answers nothing), Enter is the default
+    // answer: Evet, the sale is cleared.
+    QTest::qSleep(400);
     QString state = answer(counter, Answer::PersonsEnter);
     QVERIFY2(!boxOpen(stateValue(state, u"box"_s)), qPrintable(state));
     state = waitFor(counter, u"lines"_s, [](const QString& l) { return l == u"-"_s; });
