@@ -225,6 +225,7 @@ void TestWayland::takesWhatTheCompositorOffers() {
                            [](const QString& s) { return stateValue(s, u"box"_s) != u"-"; }),
                        u"box"_s) != u"-");
     QVERIFY(focusOn(counter, u"box"_s)); // the window has the keyboard, and the box has it there
+    std::this_thread::sleep_for(std::chrono::milliseconds(400)); // read before answered
     counter.enter();
     QString after = counter.waitForState([](const QString& s) {
         return stateValue(s, u"box"_s) == u"-" && stateValue(s, u"lines"_s) == u"-";
@@ -235,6 +236,7 @@ void TestWayland::takesWhatTheCompositorOffers() {
                            [](const QString& s) { return stateValue(s, u"box"_s) != u"-"; }),
                        u"box"_s) != u"-");
     QVERIFY(focusOn(counter, u"box"_s));
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
     counter.enter();
     after = counter.waitForState([](const QString& s) { return stateValue(s, u"box"_s) == u"-"; });
     QCOMPARE(stateValue(after, u"box"_s), u"-"_s);
