@@ -95,6 +95,18 @@ private slots:
 
 private:
     QString jobsLeft() { return run(u"lpstat"_s, {u"-h"_s, m_server, u"-o"_s}).trimmed(); }
+    // A raw queue to a receipt printer on a loopback port, made as the README
+    // says, with the receipts' bound given (0: the default) and made the default.
+    void addReceiptQueue(const QString& name, int port, int boundSeconds = 0) {
+        run(u"lpadmin"_s, {u"-x"_s, name});
+        QStringList arguments{
+            u"-p"_s, name,    u"-E"_s, u"-v"_s, u"socket://127.0.0.1:%1"_s.arg(port),
+            u"-m"_s, u"raw"_s};
+        if (boundSeconds)
+            arguments << u"-o"_s << u"talvirek-receipt-timeout-default=%1"_s.arg(boundSeconds);
+        admin(u"lpadmin"_s, arguments);
+        admin(u"lpadmin"_s, {u"-d"_s, name});
+    }
 };
 
 void TestPrintOutcome::printedWithoutJobHistoryIsPrinted() {
@@ -109,9 +121,7 @@ void TestPrintOutcome::printedWithoutJobHistoryIsPrinted() {
     });
     LateReader printer(LateReader::Reading::AtOnce);
     QVERIFY(printer.ok);
-    admin(u"lpadmin"_s, {u"-p"_s, u"ham"_s, u"-E"_s, u"-v"_s,
-                         u"socket://127.0.0.1:%1"_s.arg(printer.port), u"-m"_s, u"raw"_s});
-    admin(u"lpadmin"_s, {u"-d"_s, u"ham"_s});
+    addReceiptQueue(u"ham"_s, printer.port);
     ShownScreen shown(ShownScreen::Setup{.systemPrinter = true});
     Satis& satis = shown.satis;
     QSignalSpy outcomes(&satis, &Satis::receiptOutcome);
@@ -129,11 +139,7 @@ void TestPrintOutcome::printerReadingLateIsUnconfirmedAndPrintsWhole() {
     // never told "not printed", since it comes out whole afterwards.
     LateReader printer;
     QVERIFY(printer.ok);
-    run(u"lpadmin"_s, {u"-x"_s, u"gec"_s});
-    admin(u"lpadmin"_s,
-          {u"-p"_s, u"gec"_s, u"-E"_s, u"-v"_s, u"socket://127.0.0.1:%1"_s.arg(printer.port),
-           u"-m"_s, u"raw"_s, u"-o"_s, u"talvirek-receipt-timeout-default=5"_s});
-    admin(u"lpadmin"_s, {u"-d"_s, u"gec"_s});
+    addReceiptQueue(u"gec"_s, printer.port, 5);
     ShownScreen shown(ShownScreen::Setup{.systemPrinter = true});
     Satis& satis = shown.satis;
     QSignalSpy outcomes(&satis, &Satis::receiptOutcome);
@@ -158,11 +164,7 @@ void TestPrintOutcome::receiptBehindAStalledOneKeepsItsOwnBound() {
     // it is given up with the first, never long after.
     LateReader printer;
     QVERIFY(printer.ok);
-    run(u"lpadmin"_s, {u"-x"_s, u"gec"_s});
-    admin(u"lpadmin"_s, {u"-p"_s, u"gec"_s, u"-E"_s, u"-v"_s,
-                         u"socket://127.0.0.1:%1"_s.arg(printer.port), u"-m"_s, u"raw"_s, u"-o"_s,
-                         u"talvirek-receipt-timeout-default=5"_s});
-    admin(u"lpadmin"_s, {u"-d"_s, u"gec"_s});
+    addReceiptQueue(u"gec"_s, printer.port, 5);
     const auto restore = qScopeGuard([this] {
         run(u"cancel"_s, {u"-h"_s, m_server, u"-a"_s, u"gec"_s});
         run(u"lpadmin"_s, {u"-x"_s, u"gec"_s});
