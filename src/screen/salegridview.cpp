@@ -1,6 +1,7 @@
 #include "salegridview.h"
 
 #include "activeresize.h"
+#include "cellfit.h"
 #include "flatscrollbar.h"
 #include "layouttable.h"
 #include "sale/salegrid.h"
@@ -29,23 +30,29 @@ public:
         const QVariant alignment = index.data(Qt::TextAlignmentRole);
         const int flags = alignment.isValid() ? alignment.value<Qt::Alignment>().toInt()
                                               : int(Qt::AlignLeft | Qt::AlignVCenter);
-        const QStaticText& prepared = staticText(text, option.font, area.width());
-        const QSizeF size = prepared.size();
+        const Prepared& prepared = staticText(text, option.font, area.width());
+        const QSizeF size = prepared.text.size();
         qreal x = area.left();
         if (flags & Qt::AlignRight)
             x = area.right() + 1 - size.width();
         else if (flags & Qt::AlignHCenter)
             x = area.left() + (area.width() - size.width()) / 2;
         const qreal y = area.top() + (area.height() - size.height()) / 2;
-        painter->setFont(option.font);
+        painter->setFont(prepared.font);
         painter->setPen(option.palette.color(QPalette::Text));
-        painter->drawStaticText(QPointF(x, y), prepared);
+        painter->drawStaticText(QPointF(x, y), prepared.text);
     }
 
 private:
+    struct Prepared {
+        QStaticText text;
+        QFont font;
+    };
+
     // Laid-out texts by text and width: names and prices repeat from line to
-    // line, and a repaint then only draws glyphs.
-    const QStaticText& staticText(const QString& text, const QFont& font, int width) const {
+    // line, and a repaint then only draws glyphs. A text too wide is drawn
+    // smaller first, and cut only where even that is too wide.
+    const Prepared& staticText(const QString& text, const QFont& font, int width) const {
         if (font != m_font || m_cache.size() > 512) {
             m_cache.clear();
             m_font = font;
@@ -53,18 +60,19 @@ private:
         const QString key = text + QChar(0) + QString::number(width);
         auto it = m_cache.find(key);
         if (it == m_cache.end()) {
-            const QFontMetrics metrics(font);
+            const QFont fitting = cellfit::fittingFont(text, font, width);
+            const QFontMetrics metrics(fitting);
             QStaticText prepared(metrics.horizontalAdvance(text) > width
                                      ? metrics.elidedText(text, Qt::ElideLeft, width)
                                      : text);
             prepared.setTextFormat(Qt::PlainText);
-            prepared.prepare(QTransform(), font);
-            it = m_cache.insert(key, prepared);
+            prepared.prepare(QTransform(), fitting);
+            it = m_cache.insert(key, Prepared{prepared, fitting});
         }
         return *it;
     }
 
-    mutable QHash<QString, QStaticText> m_cache;
+    mutable QHash<QString, Prepared> m_cache;
     mutable QFont m_font;
 };
 

@@ -1,5 +1,7 @@
 #include "windowfixture.h"
 
+#include "screen/cellfit.h"
+
 #include "mock/queuedanswers.h"
 #include "sale/maker.h"
 #include "scan/scankeeper.h"
@@ -43,6 +45,8 @@ private slots:
     void longTotalShrinksToFit();
     void gridColumnsShareItsWidth_data();
     void gridColumnsShareItsWidth();
+    void codeReadsWholeInItsCell_data();
+    void codeReadsWholeInItsCell();
     void clearAsksFirst_data();
     void clearAsksFirst();
     void realQuestionBoxSpeaksTurkish();
@@ -228,6 +232,43 @@ void TestSatis::gridColumnsShareItsWidth() {
     for (int c = 0; c < 4; ++c)
         shown.append(view->columnWidth(c));
     QCOMPARE(shown, widths);
+}
+
+void TestSatis::codeReadsWholeInItsCell_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("800x600") << QSize(800, 600);
+    QTest::newRow("1024x768 (4:3)") << QSize(1024, 768);
+    QTest::newRow("1280x1024 (5:4)") << QSize(1280, 1024);
+    QTest::newRow("1366x768") << QSize(1366, 768);
+}
+
+void TestSatis::codeReadsWholeInItsCell() {
+    // A 13-digit code in the code column, drawn whole in a size no smaller
+    // than the least the cells go down to.
+    QFETCH(QSize, size);
+    ShownScreen s;
+    s.satis.resize(size);
+    QTRY_COMPARE(s.satis.size(), size);
+    const QString code = u"8690504123456"_s;
+    typeText(&s.satis, code);
+    QTest::keyClick(s.find<QLineEdit>(u"barkod"_s), Qt::Key_Return);
+    auto* view = s.find<QTableView>(u"satisekrani1"_s);
+    QModelIndex cell;
+    for (int r = 0; r < view->model()->rowCount(); ++r)
+        for (int c = 0; c < view->model()->columnCount(); ++c)
+            if (view->model()->index(r, c).data().toString() == code)
+                cell = view->model()->index(r, c);
+    QVERIFY(cell.isValid());
+    const int width = view->visualRect(cell).width() - 2 * 4; // less the cell's padding
+    const QFont font = cellfit::fittingFont(code, view->font(), width);
+    QVERIFY2(
+        QFontMetrics(font).horizontalAdvance(code) <= width,
+        qPrintable(u"%1 px in %2"_s.arg(QFontMetrics(font).horizontalAdvance(code)).arg(width)));
+    const qreal scale = font.pixelSize() > 0 ? qreal(font.pixelSize()) / view->font().pixelSize()
+                                             : font.pointSizeF() / view->font().pointSizeF();
+    QVERIFY2(scale >= cellfit::leastScale - 0.01, qPrintable(QString::number(scale)));
+    qInfo("%dx%d: the code's column %d px, the code drawn at %.0f%% of the grid's font",
+          size.width(), size.height(), width, scale * 100);
 }
 
 void TestSatis::clearAsksFirst_data() {
