@@ -137,7 +137,7 @@ void BM_ReceiptCompose(benchmark::State& state) {
     const FixedClock clock(QDateTime(QDate(2026, 12, 12), QTime(14, 5, 9)));
     const QString host = maker::hostName();
     for (auto _ : state)
-        benchmark::DoNotOptimize(fisMetni(grid, clock, host));
+        benchmark::DoNotOptimize(receiptText(grid, clock, host));
 }
 BENCHMARK(BM_ReceiptCompose)->Arg(10000)->Unit(benchmark::kMillisecond);
 
@@ -155,7 +155,7 @@ QString longReceipt(int lines) {
     SaleGrid grid;
     grid.tablohazirla();
     prefill(grid, lines);
-    return fisMetni(grid, FixedClock(QDateTime(QDate(2026, 12, 12), QTime(14, 5, 9))),
+    return receiptText(grid, FixedClock(QDateTime(QDate(2026, 12, 12), QTime(14, 5, 9))),
                     maker::hostName());
 }
 

@@ -5,16 +5,12 @@
 
 #include <cups/cups.h>
 
-// Every libcups function the printing code calls, and those the print tests
-// ask the scheduler with (cupsDoRequest, cupsGetJobs2, cupsFreeJobs).
+// Every libcups function the printing code calls.
 #define TALVIREK_CUPS_FUNCTIONS(X)                                                                 \
     X(cupsAddOption)                                                                               \
-    X(cupsDoRequest)                                                                               \
     X(cupsEncodeOptions2)                                                                          \
     X(cupsEncryption)                                                                              \
-    X(cupsFreeJobs)                                                                                \
     X(cupsFreeOptions)                                                                             \
-    X(cupsGetJobs2)                                                                                \
     X(cupsSendRequest)                                                                             \
     X(cupsServer)                                                                                  \
     X(cupsSetPasswordCB2)                                                                          \

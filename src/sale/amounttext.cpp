@@ -199,15 +199,15 @@ QString tutarmetin(double value, QStringView pattern) {
     return out;
 }
 
-QString tarihmetin(const Clock& clock) {
+QString dateText(const Clock& clock) {
     return clock.now().toString(QStringLiteral("dd.MM.yyyy"));
 }
 
-QString saatmetin(const Clock& clock) {
+QString timeText(const Clock& clock) {
     return clock.now().toString(QStringLiteral("HH:mm:ss"));
 }
 
-std::optional<QString> toplamaEkle(QStringView total, QStringView price) {
+std::optional<QString> addToTotal(QStringView total, QStringView price) {
     const auto a = tutarsayi(total);
     const auto b = tutarsayi(price);
     if (!a || !b)

@@ -33,9 +33,9 @@ std::optional<double> tutarsayi(QStringView text);
 QString tutarmetin(double amount, QStringView pattern);
 
 // The present date ("dd.MM.yyyy") and time ("HH:mm:ss") as printed on a receipt.
-QString tarihmetin(const Clock& clock);
-QString saatmetin(const Clock& clock);
+QString dateText(const Clock& clock);
+QString timeText(const Clock& clock);
 
 // Adds a price to a total text and writes the result with the total pattern.
 // Both texts are read back, so no floating-point error carries from line to line.
-std::optional<QString> toplamaEkle(QStringView total, QStringView price);
+std::optional<QString> addToTotal(QStringView total, QStringView price);

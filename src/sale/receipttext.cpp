@@ -10,14 +10,14 @@ constexpr QChar tab = u'\t';
 constexpr QStringView quantity = u"1.000 ADET ";
 } // namespace
 
-QString fisMetni(const SaleGrid& grid, const Clock& clock, const QString& hostName) {
+QString receiptText(const SaleGrid& grid, const Clock& clock, const QString& hostName) {
     const int lines = grid.lineCount();
     QString text;
     text.reserve(160 + qsizetype(std::max(lines, 0)) * 48);
 
     text += crlf + tab + tab + u"  TALVIREK    ";
-    text += crlf + u" Tarih " + tarihmetin(clock);
-    text += crlf + u" Saat " + saatmetin(clock);
+    text += crlf + u" Tarih " + dateText(clock);
+    text += crlf + u" Saat " + timeText(clock);
     text += crlf + u" Kasiyer  : " + hostName + u' ';
     text += crlf + u" Müşteri :" + u"PEŞİN MÜŞTERİ";
     text += crlf;

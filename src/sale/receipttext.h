@@ -9,4 +9,4 @@ class SaleGrid;
 
 // Composes the receipt of the sale in the grid. The grid and the total are
 // only read; the total is printed as shown on screen.
-QString fisMetni(const SaleGrid& grid, const Clock& clock, const QString& hostName);
+QString receiptText(const SaleGrid& grid, const Clock& clock, const QString& hostName);

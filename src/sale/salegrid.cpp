@@ -141,7 +141,7 @@ bool SaleGrid::satirekle(const QString& code, const QString& name, const QString
     setRows(m_rows + 1);
     setCol(codeColumn);
     setRow(m_rows - 1);
-    const auto sum = toplamaEkle(m_total, priceText);
+    const auto sum = addToTotal(m_total, priceText);
     if (!sum)
         return false;
     setTotal(*sum);

@@ -81,11 +81,6 @@ QFont ActiveResize::fontAt(QStringView name, QSize client, QSize designClientTwi
     return {};
 }
 
-QRect ActiveResize::designRect(const QWidget* control) const {
-    const auto it = m_index.constFind(control);
-    return it == m_index.constEnd() ? QRect() : m_entries.at(*it).design;
-}
-
 void ActiveResize::relayout() {
     const QSize client = m_form->size();
     if (client.isEmpty())

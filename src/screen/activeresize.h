@@ -40,8 +40,6 @@ public:
     int pixelsX(int twips) const;
     // Pixel size of a design font at the present scale.
     int fontPixels(double points) const;
-    // Design rectangle of a registered control, relative to its frame.
-    QRect designRect(const QWidget* control) const;
 
     void relayout();
 

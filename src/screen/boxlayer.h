@@ -36,7 +36,6 @@ public:
     // box has it.
     static bool keepKeyboard();
 
-    bool armed() const { return m_armed; }
     // Whether a key or touch was made before the box was on screen: then it
     // is not the box's.
     bool cameBefore(const QInputEvent* event) const override;

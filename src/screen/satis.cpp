@@ -253,7 +253,7 @@ void Satis::fisyazdir() {
         });
         return;
     }
-    const QString text = fisMetni(m_grid, *m_options.clock, maker::hostName());
+    const QString text = receiptText(m_grid, *m_options.clock, maker::hostName());
     Text33->setText(text);
     // The text is composed now and queued whole: the counter goes on at once,
     // and receipts go out one after another in the order of the presses.

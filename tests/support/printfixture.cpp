@@ -1,6 +1,7 @@
 #include "printfixture.h"
 
 #include "sockets.h"
+#include "testcups.h"
 
 #include "print/cupslibrary.h"
 #include "print/systemprinter.h"
@@ -71,17 +72,17 @@ QStringList pdfLines(const QString& pdf, int* pages) {
 }
 
 Job newestJob(const QString& queue) {
-    const CupsLibrary* cups = CupsLibrary::get();
-    if (!cups)
-        return {};
     cups_job_t* jobs = nullptr;
-    const int count = cups->cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.toUtf8().constData(), 0,
-                                         CUPS_WHICHJOBS_ALL);
+    const TestCups* asking = TestCups::get();
+    if (!asking)
+        return {};
+    const int count = asking->cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.toUtf8().constData(), 0,
+                                           CUPS_WHICHJOBS_ALL);
     Job newest;
     for (int i = 0; i < count; ++i)
         if (jobs[i].id > newest.id)
             newest = {jobs[i].id, QByteArray(jobs[i].title ? jobs[i].title : "")};
-    cups->cupsFreeJobs(count, jobs);
+    asking->cupsFreeJobs(count, jobs);
     return newest;
 }
 

@@ -31,7 +31,7 @@ QString noticeText(Satis& satis);
 QStringList pdfLines(const QString& pdf, int* pages = nullptr);
 
 // The newest job of a queue, as the scheduler holds it: its number and name;
-// through the program's own opening of libcups, which the tests do not link.
+// through libcups opened as the program opens it (the tests do not link it).
 struct Job {
     int id = 0;
     QByteArray title;

@@ -6,6 +6,7 @@
 #include "print/cupslibrary.h"
 #include "printfixture.h"
 #include "screen/satis.h"
+#include "testcups.h"
 
 #include <QDir>
 #include <QFile>
@@ -187,7 +188,8 @@ QString newestJobMedia(const QString& queue) {
                        uri.constData());
     cups->ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
                        cups->cupsUser());
-    ipp_t* response = cups->cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    const TestCups* asking = TestCups::get();
+    ipp_t* response = asking ? asking->cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/") : nullptr;
     QString media;
     if (ipp_attribute_t* attr = cups->ippFindAttribute(response, "media", IPP_TAG_ZERO))
         media = QString::fromUtf8(cups->ippGetString(attr, 0, nullptr));
@@ -294,12 +296,12 @@ void TestReceiptPrint::printsOnTheQueuesOwnPaper() {
 void TestReceiptPrint::rawQueueGetsEscPos_data() {
     QTest::addColumn<QString>("columnsOption"); // empty: the queue's default
     QTest::addColumn<int>("columns");
-    QTest::addColumn<bool>("drawer"); // the queue set with talvirek-drawer-default=yes
+    QTest::addColumn<bool>("drawer");          // the queue set with talvirek-drawer-default=yes
     QTest::addColumn<QStringList>("settings"); // other queue defaults, as lpadmin sets them
     QTest::addColumn<int>("codePage");         // the table ESC t selects
     QTest::addColumn<bool>("cut");
-    QTest::newRow("48 columns by default") << QString() << 48 << false << QStringList() << 13
-                                           << true;
+    QTest::newRow("48 columns by default")
+        << QString() << 48 << false << QStringList() << 13 << true;
     QTest::newRow("32 columns for 58 mm") << u"32"_s << 32 << false << QStringList() << 13 << true;
     QTest::newRow("with the cash drawer") << QString() << 48 << true << QStringList() << 13 << true;
     QTest::newRow("no cutter, another table")

@@ -161,11 +161,11 @@ void TestAmountText::roundTripKeepsEveryKurus() {
 }
 
 void TestAmountText::addsTotalsAsTheCounterShowsThem() {
-    QCOMPARE(toplamaEkle(u"0,00", u"0,45"), u",45"_s);
-    QCOMPARE(toplamaEkle(u",45", u"1,00"), u"1,45"_s);
-    QCOMPARE(toplamaEkle(u"999,99", u"0,01"), u"1.000,00"_s);
-    QCOMPARE(toplamaEkle(u"1,00", u"bir"), std::nullopt);
-    QCOMPARE(toplamaEkle(u"", u"1,00"), std::nullopt);
+    QCOMPARE(addToTotal(u"0,00", u"0,45"), u",45"_s);
+    QCOMPARE(addToTotal(u",45", u"1,00"), u"1,45"_s);
+    QCOMPARE(addToTotal(u"999,99", u"0,01"), u"1.000,00"_s);
+    QCOMPARE(addToTotal(u"1,00", u"bir"), std::nullopt);
+    QCOMPARE(addToTotal(u"", u"1,00"), std::nullopt);
 }
 
 void TestAmountText::ignoresTheMachineLocale_data() {
@@ -193,13 +193,13 @@ void TestAmountText::writesDateAndTime() {
     const QLocale before;
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     const FixedClock clock(QDateTime(QDate(2026, 1, 5), QTime(9, 3, 7)));
-    const QString date = tarihmetin(clock);
-    const QString time = saatmetin(clock);
+    const QString date = dateText(clock);
+    const QString time = timeText(clock);
     QLocale::setDefault(before);
     QCOMPARE(date, u"05.01.2026"_s);
     QCOMPARE(time, u"09:03:07"_s);
     const FixedClock evening(QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59)));
-    QCOMPARE(saatmetin(evening), u"23:59:59"_s);
+    QCOMPARE(timeText(evening), u"23:59:59"_s);
 }
 
 QTEST_GUILESS_MAIN(TestAmountText)

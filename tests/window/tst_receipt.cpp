@@ -87,7 +87,7 @@ void TestReceipt::composesTheReceipt() {
         grid.satirekle(u"1"_s, f[0], f[1], f[2]);
     }
     const FixedClock clock(saleMoment);
-    QCOMPARE(fisMetni(grid, clock, maker::hostName()), header() + body);
+    QCOMPARE(receiptText(grid, clock, maker::hostName()), header() + body);
 }
 
 void TestReceipt::emptySaleSaysSoAndPrintsNothing() {
@@ -155,7 +155,7 @@ void TestReceipt::longReceiptFlowsOntoMorePages() {
     for (int i = 1; i <= 200; ++i)
         grid.satirekle(QString::number(i), u"ÜRÜN %1"_s.arg(i, 3, 10, QChar(u'0')), u"1,00"_s,
                        u"1,00"_s);
-    const QString text = fisMetni(grid, FixedClock(saleMoment), maker::hostName());
+    const QString text = receiptText(grid, FixedClock(saleMoment), maker::hostName());
 
     QTemporaryDir dir;
     const QString pdf = dir.filePath(u"fis.pdf"_s);
