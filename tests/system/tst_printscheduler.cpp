@@ -165,6 +165,13 @@ void TestPrintScheduler::closingStillSendsPressedReceipts() {
     QVERIFY2(windowGone < 500, qPrintable(QString::number(windowGone)));
     // Within the bound, and a cancel of an abandoned job that gives up after 2 s of silence.
     QVERIFY2(allGone < boundMs + 5000, qPrintable(QString::number(allGone)));
+    if (scheduler == Scheduler::Hung) {
+        // A scheduler that says nothing ends the receipt at the silence limit
+        // the README promises (15 s), well before the bound after closing.
+        const qint64 limit = 15000;
+        QVERIFY2(allGone >= limit - 1000 && allGone < limit + 3000,
+                 qPrintable(QString::number(allGone)));
+    }
     qputenv("CUPS_SERVER", m_server.toUtf8());
     if (arrives) {
         QCOMPARE(waitForDocuments(before, 1).size(), 1);
