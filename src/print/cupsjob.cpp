@@ -17,8 +17,8 @@ const CupsLibrary& cups() {
 
 using Clock = std::chrono::steady_clock;
 
-// The paths of the backends' messages are in the job's language: ours are
-// asked in English, whatever the counter's locale, so that they can be read.
+// The backends' messages are in the job's language: our jobs ask for
+// English, whatever the counter's locale, so that the messages can be read.
 void inEnglish(ipp_t* request) {
     ipp_attribute_t* language =
         cups().ippFindAttribute(request, "attributes-natural-language", IPP_TAG_LANGUAGE);
