@@ -94,6 +94,33 @@ private slots:
     void endlessCancelHoldsNothing();
 
 private:
+    // What the receipts became, and how long after the first press the last
+    // was told (-1: not all within the time given); the notice then shown.
+    struct Told {
+        QList<ReceiptOutcome> outcomes;
+        qint64 ms = -1;
+        QString notice;
+    };
+    // The sale rung up on a window printing to the desktop's printer, and
+    // YAZDIR pressed `presses` times in a row.
+    Told pressYazdirAndWait(int presses, int withinMs = 30000) {
+        ShownScreen shown(ShownScreen::Setup{.systemPrinter = true});
+        Satis& satis = shown.satis;
+        QSignalSpy outcomes(&satis, &Satis::receiptOutcome);
+        ringUpTheSale(satis);
+        QElapsedTimer pressed;
+        pressed.start();
+        for (int i = 0; i < presses; ++i)
+            pressYazdir(satis);
+        Told told;
+        if (!QTest::qWaitFor([&] { return outcomes.size() >= presses; }, withinMs))
+            return told;
+        told.ms = pressed.elapsed();
+        for (const QList<QVariant>& outcome : outcomes)
+            told.outcomes.append(outcome.first().value<ReceiptOutcome>());
+        told.notice = noticeText(satis);
+        return told;
+    }
     QString jobsLeft() { return run(u"lpstat"_s, {u"-h"_s, m_server, u"-o"_s}).trimmed(); }
     // A raw queue to a receipt printer on a loopback port, made as the README
     // says, with the receipts' bound given (0: the default) and made the default.
@@ -122,14 +149,9 @@ void TestPrintOutcome::printedWithoutJobHistoryIsPrinted() {
     LateReader printer(LateReader::Reading::AtOnce);
     QVERIFY(printer.ok);
     addReceiptQueue(u"ham"_s, printer.port);
-    ShownScreen shown(ShownScreen::Setup{.systemPrinter = true});
-    Satis& satis = shown.satis;
-    QSignalSpy outcomes(&satis, &Satis::receiptOutcome);
-    ringUpTheSale(satis);
-    pressYazdir(satis);
-    QTRY_VERIFY_WITH_TIMEOUT(!outcomes.isEmpty(), 30000);
-    QCOMPARE(outcomes.first().first().value<ReceiptOutcome>(), ReceiptOutcome::Printed);
-    QCOMPARE(noticeText(satis), QString());
+    const Told told = pressYazdirAndWait(1);
+    QCOMPARE(told.outcomes, QList{ReceiptOutcome::Printed});
+    QCOMPARE(told.notice, QString());
     QCOMPARE(printer.read().count("TOPLAM TUTAR"), 1);
     QCOMPARE(jobsLeft(), QString());
 }
@@ -140,17 +162,10 @@ void TestPrintOutcome::printerReadingLateIsUnconfirmedAndPrintsWhole() {
     LateReader printer;
     QVERIFY(printer.ok);
     addReceiptQueue(u"gec"_s, printer.port, 5);
-    ShownScreen shown(ShownScreen::Setup{.systemPrinter = true});
-    Satis& satis = shown.satis;
-    QSignalSpy outcomes(&satis, &Satis::receiptOutcome);
-    ringUpTheSale(satis);
-    QElapsedTimer pressed;
-    pressed.start();
-    pressYazdir(satis);
-    QTRY_VERIFY_WITH_TIMEOUT(!outcomes.isEmpty(), 30000);
-    qInfo("a printer reading late: told after %lld ms", pressed.elapsed());
-    QCOMPARE(outcomes.first().first().value<ReceiptOutcome>(), ReceiptOutcome::Unconfirmed);
-    QCOMPARE(noticeText(satis), unconfirmed);
+    const Told told = pressYazdirAndWait(1);
+    qInfo("a printer reading late: told after %lld ms", told.ms);
+    QCOMPARE(told.outcomes, QList{ReceiptOutcome::Unconfirmed});
+    QCOMPARE(told.notice, unconfirmed);
     // The printer reads at last: the whole receipt, cut at its end.
     const QByteArray got = printer.readAll(10000);
     QVERIFY2(got.contains("TOPLAM TUTAR") && got.contains("13,45"), got.constData());
@@ -169,21 +184,11 @@ void TestPrintOutcome::receiptBehindAStalledOneKeepsItsOwnBound() {
         run(u"cancel"_s, {u"-h"_s, m_server, u"-a"_s, u"gec"_s});
         run(u"lpadmin"_s, {u"-x"_s, u"gec"_s});
     });
-    ShownScreen shown(ShownScreen::Setup{.systemPrinter = true});
-    Satis& satis = shown.satis;
-    QSignalSpy outcomes(&satis, &Satis::receiptOutcome);
-    ringUpTheSale(satis);
-    QElapsedTimer pressed;
-    pressed.start();
-    pressYazdir(satis);
-    pressYazdir(satis);
-    QTRY_COMPARE_WITH_TIMEOUT(outcomes.size(), 2, 30000);
-    const qint64 told = pressed.elapsed();
-    qInfo("two receipts behind a stalled printer: both told after %lld ms", told);
-    QCOMPARE(outcomes.at(0).first().value<ReceiptOutcome>(), ReceiptOutcome::Unconfirmed);
-    // Its time was up before it could begin: no job of it was ever made.
-    QCOMPARE(outcomes.at(1).first().value<ReceiptOutcome>(), ReceiptOutcome::NotPrinted);
-    QVERIFY2(told < 5000 + 2500, qPrintable(QString::number(told)));
+    const Told told = pressYazdirAndWait(2);
+    qInfo("two receipts behind a stalled printer: both told after %lld ms", told.ms);
+    // The second's time was up before it could begin: no job of it was ever made.
+    QCOMPARE(told.outcomes, (QList{ReceiptOutcome::Unconfirmed, ReceiptOutcome::NotPrinted}));
+    QVERIFY2(told.ms < 5000 + 2500, qPrintable(QString::number(told.ms)));
     QCOMPARE(jobsLeft().count(u"gec-"_s), 1);
 }
 
@@ -207,14 +212,9 @@ void TestPrintOutcome::lostJobAnswerLeavesNoJob() {
     SchedulerRelay lost(relay, m_socket, faults);
     QVERIFY(lost.ok);
     qputenv("CUPS_SERVER", QFile::encodeName(relay));
-    ShownScreen shown(ShownScreen::Setup{.systemPrinter = true});
-    Satis& satis = shown.satis;
-    QSignalSpy outcomes(&satis, &Satis::receiptOutcome);
-    ringUpTheSale(satis);
-    pressYazdir(satis);
-    QTRY_VERIFY_WITH_TIMEOUT(!outcomes.isEmpty(), 30000);
-    QCOMPARE(outcomes.first().first().value<ReceiptOutcome>(), ReceiptOutcome::NotPrinted);
-    QCOMPARE(noticeText(satis), notPrinted);
+    const Told told = pressYazdirAndWait(1);
+    QCOMPARE(told.outcomes, QList{ReceiptOutcome::NotPrinted});
+    QCOMPARE(told.notice, notPrinted);
     QTRY_COMPARE_WITH_TIMEOUT(jobsLeft(), QString(), 10000);
 }
 
@@ -235,22 +235,12 @@ void TestPrintOutcome::endlessCancelHoldsNothing() {
     SchedulerRelay trickling(relay, m_socket, faults);
     QVERIFY(trickling.ok);
     qputenv("CUPS_SERVER", QFile::encodeName(relay));
-    ShownScreen shown(ShownScreen::Setup{.systemPrinter = true});
-    Satis& satis = shown.satis;
-    QSignalSpy outcomes(&satis, &Satis::receiptOutcome);
-    ringUpTheSale(satis);
-    QElapsedTimer pressed;
-    pressed.start();
-    pressYazdir(satis);
-    pressYazdir(satis);
-    QTRY_COMPARE_WITH_TIMEOUT(outcomes.size(), 2, 60000);
-    const qint64 told = pressed.elapsed();
-    qInfo("a cancel that never ends: both receipts told after %lld ms", told);
-    for (const QList<QVariant>& outcome : outcomes)
-        QCOMPARE(outcome.first().value<ReceiptOutcome>(), ReceiptOutcome::Unconfirmed);
+    const Told told = pressYazdirAndWait(2, 60000);
+    qInfo("a cancel that never ends: both receipts told after %lld ms", told.ms);
+    QCOMPARE(told.outcomes, (QList{ReceiptOutcome::Unconfirmed, ReceiptOutcome::Unconfirmed}));
     // Each: the fault's standing time, then the cancel's bound, and a little more.
     const auto each = std::chrono::milliseconds(cupsjob::standingFault + jobcancel::bound);
-    QVERIFY2(told < 2 * each.count() + 6000, qPrintable(QString::number(told)));
+    QVERIFY2(told.ms < 2 * each.count() + 6000, qPrintable(QString::number(told.ms)));
 }
 
 QTEST_MAIN(TestPrintOutcome)
