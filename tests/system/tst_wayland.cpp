@@ -9,6 +9,8 @@
 #include <QImage>
 #include <QTest>
 
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -114,8 +116,17 @@ void matchesX11(WaylandCounter& counter, const QString& state, double tolerance 
     const QRect content = counter.content(state);
     QVERIFY2(QRect(counter.outputOrigin(), counter.outputSize()).contains(content),
              qPrintable(state));
-    const X11Reference reference(content.size());
-    QVERIFY2(!reference.picture.isNull(), "the counter did not come up on X11");
+    // The reference counter on X11 is started again once should it not come up
+    // (a probe that never answered leaves its places empty): what is compared
+    // is the Wayland counter, not the reference's start.
+    std::optional<X11Reference> made;
+    for (int attempt = 0; attempt < 2 && (!made || made->places.isEmpty()); ++attempt) {
+        made.reset();
+        made.emplace(content.size());
+    }
+    const X11Reference& reference = *made;
+    QVERIFY2(!reference.picture.isNull() && !reference.places.isEmpty(),
+             "the counter did not come up on X11");
     const QString places = counter.ask("places");
     QCOMPARE(places, reference.places);
     // The X11 grid on its screen as painted afresh (Qt cannot read a Wayland
